@@ -1,0 +1,143 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace kavtest {
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kav_test.XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string& path, bool* found) {
+  std::ifstream in(path, std::ios::binary);
+  if (found != nullptr) *found = in.is_open();
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> picker_command() {
+  std::vector<std::string> command;
+  if (const char* wrapper = std::getenv("KAV_PICKER_WRAPPER")) {
+    std::istringstream words(wrapper);
+    for (std::string word; words >> word;) command.push_back(word);
+  }
+  const char* picker = std::getenv("KAV_PICKER");
+  command.emplace_back(picker != nullptr && *picker != '\0' ? picker : KAV_PICKER_PATH);
+  return command;
+}
+
+namespace {
+
+[[noreturn]] void exec_picker(const std::vector<std::string>& extra_args) {
+  std::vector<std::string> words = picker_command();
+  words.insert(words.end(), extra_args.begin(), extra_args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+void move_fd(int from, int to) {
+  if (from != to) {
+    ::dup2(from, to);
+    ::close(from);
+  }
+}
+
+}  // namespace
+
+ChildRun wait_child(pid_t pid, int timeout_seconds) {
+  ChildRun run;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  int wstatus = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      run.timed_out = true;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &wstatus, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
+  return run;
+}
+
+ChildRun run_picker(const ChildSetup& setup) {
+  TempDir streams;
+  const std::string in_path = setup.input_path.empty() ? streams / "in" : setup.input_path;
+  if (setup.input_path.empty()) write_file(in_path, setup.input);
+  const std::string out_path = streams / "out";
+  const std::string err_path = streams / "err";
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (::chdir(setup.dir.c_str()) != 0) ::_exit(126);
+    move_fd(::open(in_path.c_str(), O_RDONLY), 0);
+    move_fd(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    move_fd(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    if (setup.umask >= 0) ::umask(static_cast<mode_t>(setup.umask));
+    if (setup.address_space != 0) {
+      const rlimit limit{setup.address_space, setup.address_space};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    exec_picker(setup.extra_args);
+  }
+  ChildRun run = wait_child(pid, setup.timeout_seconds);
+  run.out = read_file(out_path);
+  run.err = read_file(err_path);
+  return run;
+}
+
+PipedChild start_piped_picker(const std::string& dir) {
+  int to_child[2];
+  int from_child[2];
+  if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::close(to_child[1]);
+    ::close(from_child[0]);
+    move_fd(to_child[0], 0);
+    move_fd(from_child[1], 1);
+    exec_picker({});
+  }
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  return PipedChild{pid, to_child[1], from_child[0]};
+}
+
+}  // namespace kavtest

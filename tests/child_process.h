@@ -1,0 +1,77 @@
+#ifndef KAV_TESTS_CHILD_PROCESS_H_
+#define KAV_TESTS_CHILD_PROCESS_H_
+
+// Runs the built picker as a child process, the way a companion script does,
+// and collects everything it leaves behind. POSIX only.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kavtest {
+
+/// A fresh directory under the system's temporary folder, removed with all
+/// it holds when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  /// The path of `name` inside the directory.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+/// Writes `bytes` as the whole content of the file `path`.
+void write_file(const std::string& path, const std::string& bytes);
+/// The whole content of `path`; `*found` tells whether it could be read.
+std::string read_file(const std::string& path, bool* found = nullptr);
+
+/// The command that starts the picker: $KAV_PICKER_WRAPPER (a runner such
+/// as wine, split at blanks) when set, then $KAV_PICKER or the built one.
+std::vector<std::string> picker_command();
+
+/// How a child is started.
+struct ChildSetup {
+  std::string dir;                     // its working directory
+  std::string input;                   // its standard input, whole
+  std::string input_path;              // or, when set, a file to read it from
+  std::vector<std::string> extra_args; // appended to the picker command
+  unsigned long long address_space = 0;  // RLIMIT_AS in bytes; 0: unchanged
+  int umask = -1;                      // the file-creation mask; -1: unchanged
+  int timeout_seconds = 60;
+};
+
+/// How a child ended and what it wrote.
+struct ChildRun {
+  std::string out;
+  std::string err;
+  int status = -1;   // exit status, or -1 when it did not exit
+  int signal = 0;    // the signal that ended it, if any
+  bool timed_out = false;
+};
+
+/// Runs the picker with `setup` and waits for it to end (killing it after
+/// the timeout).
+ChildRun run_picker(const ChildSetup& setup);
+
+/// A picker started with pipes for standard input and output, for
+/// conversations that wait for each prompt.
+struct PipedChild {
+  pid_t pid = -1;
+  int to_child = -1;    // its standard input
+  int from_child = -1;  // its standard output
+};
+PipedChild start_piped_picker(const std::string& dir);
+
+/// Waits for the child to end, at most `timeout_seconds`, killing it then.
+/// Fills status, signal and timed_out of the result.
+ChildRun wait_child(pid_t pid, int timeout_seconds);
+
+}  // namespace kavtest
+
+#endif  // KAV_TESTS_CHILD_PROCESS_H_
