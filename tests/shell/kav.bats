@@ -1,0 +1,198 @@
+#!/usr/bin/env bats
+# The kav command in bash, zsh and fish, on a tree of awkward directory
+# names, with replies for the picker on standard input. Every run also
+# checks that nothing was executed and no temporary directory was left.
+#
+# Needs KAV_PICKER (the built picker); CTest sets it.
+
+SHELLS=(bash zsh fish)
+SHELL_DIR="$BATS_TEST_DIRNAME/../../shell"
+AWKWARD=('a b' 'a"b' '-x' '*' ';ls' '$(touch pwned)' $'caf\xe9' ' lead and trail ' 'back\slash' "it's")
+
+setup() {
+  : "${KAV_PICKER:?set KAV_PICKER to the built kav_picker}"
+  TREE="$BATS_TEST_TMPDIR/tree"
+  export KAV_TMP="$BATS_TEST_TMPDIR/tmp"
+  SHIMS="$BATS_TEST_TMPDIR/shims"
+  MARKS="$BATS_TEST_TMPDIR/marks"
+  mkdir -p "$TREE" "$KAV_TMP" "$SHIMS" "$MARKS"
+  # Were a name ever run as a command, these would leave a mark.
+  for tool in ls touch; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s/ran"\n' "$tool" "$MARKS" >"$SHIMS/$tool"
+    chmod +x "$SHIMS/$tool"
+  done
+  local name
+  for name in "${AWKWARD[@]}"; do mkdir -p "$TREE/$name/$name"; done
+  mkdir -p "$TREE/MixedCase" "$TREE/deep/er/MIXEDcase" "$TREE/.hidden/target_h" "$TREE/.git/objects"
+  mkdir -p "$TREE/linefeed_ok" "$TREE/line"$'\n'"feed/nested"
+  ln -s . "$TREE/loop"
+  ln -s MixedCase "$TREE/linked_mixedcase"
+  touch_file "$TREE/mixedcase_file"
+}
+
+touch_file() { : >"$1"; }
+
+# run_kav SHELL REPLIES [ARG...]: kav ARG... in SHELL, started in the tree
+# with REPLIES on standard input, under nounset and with hostile aliases and
+# functions for cd, find, rm and sh. Sets status, dir (the shell's directory
+# afterwards), out and err.
+run_kav() {
+  local shell=$1 replies=$2
+  shift 2
+  printf '%s' "$replies" >"$BATS_TEST_TMPDIR/replies"
+  local result="$BATS_TEST_TMPDIR/result"
+  rm -f "$result"
+  local script
+  case $shell in
+    bash) script='set -u; shopt -s expand_aliases
+      for f in cd find rm sh; do eval "$f() { echo hijacked $f; }"; alias $f="echo hijacked $f"; done
+      source "$KAV_SH"; builtin cd -- "$TREE" || exit 99
+      kav "$@"; s=$?; printf "%s\n%s" "$s" "$PWD" >"$RESULT"' ;;
+    zsh) script='setopt nounset
+      for f in cd find rm sh; do eval "$f() { echo hijacked $f; }"; alias $f="echo hijacked $f"; done
+      source "$KAV_SH"; builtin cd -- "$TREE" || exit 99
+      kav "$@"; s=$?; printf "%s\n%s" "$s" "$PWD" >"$RESULT"' ;;
+    fish) script='for f in cd find rm sh; function $f; echo hijacked; end; end
+      source $KAV_FISH; builtin cd -- $TREE; or exit 99
+      kav $argv; set s $status; printf "%s\n%s" $s $PWD >$RESULT' ;;
+  esac
+  # bash and zsh take the first word after the script as $0; fish takes
+  # options of its own until a "--".
+  local arg0=(kav)
+  [ "$shell" != fish ] || arg0=(--)
+  env KAV_SH="$SHELL_DIR/kav.sh" KAV_FISH="$SHELL_DIR/kav.fish" TREE="$TREE" RESULT="$result" \
+    TMPDIR="$KAV_TMP" PATH="$SHIMS:$PATH" \
+    "$shell" -c "$script" "${arg0[@]}" "$@" <"$BATS_TEST_TMPDIR/replies" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err"
+  status=$(head -n 1 "$result")
+  dir=$(tail -n +2 "$result"; printf .)
+  dir=${dir%.}
+  out=$(cat "$BATS_TEST_TMPDIR/out")
+  err=$(cat "$BATS_TEST_TMPDIR/err")
+  [ -z "$(ls -A "$KAV_TMP")" ] || { echo "$shell left behind: $(ls -A "$KAV_TMP")"; return 1; }
+  [ ! -e "$MARKS/ran" ] || { echo "$shell ran: $(cat "$MARKS/ran")"; return 1; }
+  [ -z "$(find "$BATS_TEST_TMPDIR" -name pwned)" ] || { echo "$shell made pwned"; return 1; }
+}
+
+# The picker's dialogue: standard output in bash and zsh, standard error in fish.
+dialogue() { if [ "$1" = fish ]; then printf '%s' "$err"; else printf '%s' "$out"; fi; }
+
+@test "exactly one candidate is entered without asking" {
+  for shell in "${SHELLS[@]}"; do
+    run_kav "$shell" "" er
+    [ "$status" = 0 ] || { echo "$shell: status $status, $err"; return 1; }
+    [ "$dir" = "$TREE/deep/er" ] || { echo "$shell: in $dir"; return 1; }
+    [ -z "$out$err" ] || { echo "$shell said: $out$err"; return 1; }
+  done
+}
+
+@test "several candidates: the picked one is entered, each awkward name exactly" {
+  for shell in "${SHELLS[@]}"; do
+    for name in "${AWKWARD[@]}"; do
+      local args=("$name")
+      [ "$name" != -x ] || args=(-- -x)
+      run_kav "$shell" $'1\n' "${args[@]}"
+      [ "$status" = 0 ] || { echo "$shell $name: status $status, $err"; return 1; }
+      [ "$dir" = "$TREE/$name/$name" ] || { echo "$shell $name: in $dir"; return 1; }
+      run_kav "$shell" $'0\n' "${args[@]}"
+      [ "$dir" = "$TREE/$name" ] || { echo "$shell $name: in $dir"; return 1; }
+      expected=$'\n\t0: '"$name"$'\n\t1: '"$name/$name"$'\n*'
+      [ "$(dialogue "$shell")" = "$expected" ] || { echo "$shell $name: dialogue $(dialogue "$shell" | od -c)"; return 1; }
+    done
+  done
+}
+
+@test "candidates are every directory below, shallowest first, then in byte order" {
+  local expected=(' lead and trail ' '$(touch pwned)' '*' '-x' ';ls' MixedCase 'a b' 'a"b' 'back\slash'
+    $'caf\xe9' deep "it's" linefeed_ok
+    ' lead and trail / lead and trail ' '$(touch pwned)/$(touch pwned)' '*/*' '-x/-x' ';ls/;ls'
+    'a b/a b' 'a"b/a"b' 'back\slash/back\slash' $'caf\xe9/caf\xe9' deep/er "it's/it's"
+    deep/er/MIXEDcase)
+  local shown=$'\n' slot=0 entry
+  for entry in "${expected[@]}"; do
+    shown+=$'\t'"$slot: $entry"$'\n'
+    slot=$(((slot + 1) % 10))
+    [ "$slot" != 0 ] || shown+=$'*\n'
+  done
+  shown+='*'
+  for shell in "${SHELLS[@]}"; do
+    run_kav "$shell" ""
+    [ "$status" = 1 ] || { echo "$shell: status $status"; return 1; }
+    [ "$dir" = "$TREE" ] || { echo "$shell: in $dir"; return 1; }
+    local left_out='kav: left out 2 directories with a line feed in their paths'
+    if [ "$shell" = fish ]; then
+      [ "$err" = "$left_out"$'\n'"$shown" ] || { echo "$shell said:"; echo "$err"; return 1; }
+    else
+      [ "$out" = "$shown" ] || { echo "$shell showed:"; echo "$out"; return 1; }
+      [ "$err" = "$left_out" ] || { echo "$shell said: $err"; return 1; }
+    fi
+  done
+}
+
+@test "names are compared in any case, as plain text" {
+  for shell in "${SHELLS[@]}"; do
+    run_kav "$shell" $'1\n' mIxEdCaSe
+    [ "$dir" = "$TREE/deep/er/MIXEDcase" ] || { echo "$shell: in $dir"; return 1; }
+    [ "$(dialogue "$shell")" = $'\n\t0: MixedCase\n\t1: deep/er/MIXEDcase\n*' ] || { echo "$shell: $out$err"; return 1; }
+    # A star is a star: only the names that hold one.
+    run_kav "$shell" $'1\n' '*'
+    [ "$dir" = "$TREE/*/*" ] || { echo "$shell: in $dir"; return 1; }
+    run_kav "$shell" "" 'a*'
+    [ "$status" = 1 ] && [ "$dir" = "$TREE" ] || { echo "$shell: a* went to $dir"; return 1; }
+  done
+}
+
+@test "no candidate: a message naming NAME, status 1, directory unchanged" {
+  for shell in "${SHELLS[@]}"; do
+    for name in nothing_here target_h .git loop mixedcase_file; do
+      run_kav "$shell" "" "$name"
+      [ "$status" = 1 ] || { echo "$shell $name: status $status"; return 1; }
+      [ "$dir" = "$TREE" ] || { echo "$shell $name: in $dir"; return 1; }
+      [ "$err" = "kav: no directory below here has '$name' in its name" ] || { echo "$shell $name: $err"; return 1; }
+      [ -z "$out" ] || { echo "$shell $name: $out"; return 1; }
+    done
+  done
+}
+
+@test "a name with a line feed is left out and counted" {
+  for shell in "${SHELLS[@]}"; do
+    run_kav "$shell" "" line
+    [ "$status" = 0 ] || { echo "$shell: status $status"; return 1; }
+    [ "$dir" = "$TREE/linefeed_ok" ] || { echo "$shell: in $dir"; return 1; }
+    [ "$err" = "kav: left out 1 directory with a line feed in its path" ] || { echo "$shell: $err"; return 1; }
+  done
+}
+
+@test "q and a list that runs out leave the directory unchanged with status 1" {
+  for shell in "${SHELLS[@]}"; do
+    for replies in $'q\n' $'\n' ''; do
+      run_kav "$shell" "$replies" mixedcase
+      [ "$status" = 1 ] && [ "$dir" = "$TREE" ] || { echo "$shell $replies: $status in $dir"; return 1; }
+    done
+  done
+}
+
+@test "help and usage errors" {
+  for shell in "${SHELLS[@]}"; do
+    for flag in -h --help; do
+      run_kav "$shell" "" "$flag"
+      [ "$status" = 0 ] && [ "$dir" = "$TREE" ] || { echo "$shell $flag: $status"; return 1; }
+      [[ "$out" == 'usage: kav [NAME]'* ]] || { echo "$shell $flag: $out"; return 1; }
+    done
+    run_kav "$shell" "" -z
+    [ "$status" = 2 ] && [[ "$err" == *'kav: unknown option: -z' ]] || { echo "$shell -z: $status $err"; return 1; }
+    run_kav "$shell" "" one two
+    [ "$status" = 2 ] && [[ "$err" == *'kav: give at most one NAME' ]] || { echo "$shell: $status $err"; return 1; }
+  done
+}
+
+@test "a picker that cannot be found is named, with a non-zero status" {
+  local lonely="$BATS_TEST_TMPDIR/lonely"
+  mkdir -p "$lonely"
+  cp "$SHELL_DIR"/kav.sh "$SHELL_DIR"/kav.fish "$SHELL_DIR"/kav_choose.sh "$lonely/"
+  SHELL_DIR=$lonely
+  for shell in "${SHELLS[@]}"; do
+    KAV_PICKER= run_kav "$shell" $'0\n' mixedcase
+    [ "$status" = 127 ] && [ "$dir" = "$TREE" ] || { echo "$shell: $status in $dir"; return 1; }
+    [[ "$err" == *KAV_PICKER* ]] || { echo "$shell: $err"; return 1; }
+  done
+}

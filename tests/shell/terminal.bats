@@ -1,0 +1,89 @@
+#!/usr/bin/env bats
+# kav in a real terminal: tmux, on a private socket, runs an interactive
+# shell with kav sourced; the test types as a person would and reads the
+# screen. Needs tmux and KAV_PICKER (the built picker); CTest sets it.
+
+SHELL_DIR="$BATS_TEST_DIRNAME/../../shell"
+
+setup() {
+  : "${KAV_PICKER:?set KAV_PICKER to the built kav_picker}"
+  TREE="$BATS_TEST_TMPDIR/tree"
+  KAV_TMP="$BATS_TEST_TMPDIR/tmp"
+  mkdir -p "$TREE/MixedCase" "$TREE/deep/er/MIXEDcase" "$TREE/a b" "$KAV_TMP"
+  SOCKET="kav_test_$$_$BATS_TEST_NUMBER"
+}
+
+teardown() {
+  tmux -L "$SOCKET" kill-server 2>/dev/null || true
+}
+
+# start_shell SHELL: an interactive SHELL in a fresh tmux server, with kav
+# sourced and its directory the test tree.
+start_shell() {
+  local command source_line
+  case $1 in
+    bash) command="bash --norc --noprofile -i"; source_line="source '$SHELL_DIR/kav.sh'" ;;
+    zsh) command="zsh -f -i"; source_line="source '$SHELL_DIR/kav.sh'" ;;
+    fish) command="fish --no-config -i"; source_line="source '$SHELL_DIR/kav.fish'" ;;
+  esac
+  tmux -L "$SOCKET" -f /dev/null new-session -d -x 160 -y 50 \
+    "env -i HOME='$BATS_TEST_TMPDIR' PATH='$PATH' TERM=screen TMPDIR='$KAV_TMP' KAV_PICKER='$KAV_PICKER' PS1='$ ' $command"
+  type_line "$source_line"
+  type_line "cd '$TREE'"
+}
+
+type_line() { tmux -L "$SOCKET" send-keys -l "$1"; tmux -L "$SOCKET" send-keys Enter; }
+
+# wait_for LINE: waits until LINE stands on the screen as a whole line (a
+# tab shows as blanks there), at most ten seconds.
+wait_for() {
+  local _
+  for _ in $(seq 200); do
+    tmux -L "$SOCKET" capture-pane -p | sed 's/[[:space:]]*$//' | grep -qxF -- "$1" && return 0
+    sleep 0.05
+  done
+  echo "never on the screen: $1"
+  tmux -L "$SOCKET" capture-pane -p
+  return 1
+}
+
+# where_now: the shell's directory, as it writes it into a file.
+where_now() {
+  local result="$BATS_TEST_TMPDIR/where.$RANDOM"
+  type_line "pwd > '$result'"
+  local _
+  for _ in $(seq 200); do
+    [ -s "$result" ] && { cat "$result"; return 0; }
+    sleep 0.05
+  done
+  echo "no answer"
+  return 1
+}
+
+@test "a digit typed at the picker's prompt takes the shell there" {
+  for shell in bash zsh fish; do
+    start_shell "$shell"
+    type_line "kav mixedcase"
+    wait_for '        1: deep/er/MIXEDcase'
+    wait_for '*'
+    type_line 1
+    [ "$(where_now)" = "$TREE/deep/er/MIXEDcase" ] || { echo "$shell"; return 1; }
+    left=$(find "$KAV_TMP" -mindepth 1 -maxdepth 1 -name 'kav.*')  # fish keeps files of its own there
+    [ -z "$left" ] || { echo "$shell left $left"; return 1; }
+    tmux -L "$SOCKET" kill-server
+  done
+}
+
+@test "Ctrl-C at the picker's prompt stays here and removes the temporary directory" {
+  for shell in bash zsh fish; do
+    start_shell "$shell"
+    type_line "kav mixedcase"
+    wait_for '*'
+    tmux -L "$SOCKET" send-keys C-c
+    sleep 0.2
+    [ "$(where_now)" = "$TREE" ] || { echo "$shell"; return 1; }
+    left=$(find "$KAV_TMP" -mindepth 1 -maxdepth 1 -name 'kav.*')  # fish keeps files of its own there
+    [ -z "$left" ] || { echo "$shell left $left"; return 1; }
+    tmux -L "$SOCKET" kill-server
+  done
+}
