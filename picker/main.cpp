@@ -4,10 +4,42 @@
 
 #include <iostream>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include "disk_files.h"
 #include "run.h"
 
+namespace {
+
+// Output that goes nowhere must not end the run: a console that is closed,
+// or a pipe whose reader has gone, only makes the writes fail, and a pick
+// still reaches the selection file. A standard descriptor that is closed is
+// taken by /dev/null first, so that neither file the run opens can land on
+// it and receive the console's text.
+void keep_console_harmless() {
+#ifndef _WIN32
+  (void)std::signal(SIGPIPE, SIG_IGN);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1) {
+      const int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0 && null != fd) {
+        ::dup2(null, fd);
+        ::close(null);
+      }
+    }
+  }
+#endif
+}
+
+}  // namespace
+
 int main() {
+  keep_console_harmless();
   // The console streams need not keep step with C stdio; unsynced, each
   // flushed line is one write and each reply is read through a buffer.
   std::ios::sync_with_stdio(false);

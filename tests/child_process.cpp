@@ -101,13 +101,23 @@ ChildRun run_picker(const ChildSetup& setup) {
   const std::string out_path = streams / "out";
   const std::string err_path = streams / "err";
 
+  int gone[2] = {-1, -1};
+  if (setup.stdout_reader_gone) {
+    if (::pipe(gone) != 0) throw std::runtime_error("pipe failed");
+    ::close(gone[0]);
+  }
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (::chdir(setup.dir.c_str()) != 0) ::_exit(126);
     move_fd(::open(in_path.c_str(), O_RDONLY), 0);
-    move_fd(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    move_fd(setup.stdout_reader_gone ? gone[1] : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+            1);
     move_fd(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    // The default disposition, whatever the test runner has.
+    ::signal(SIGPIPE, SIG_DFL);
+    if (setup.close_stdin) ::close(0);
+    if (setup.close_stdout) ::close(1);
     if (setup.umask >= 0) ::umask(static_cast<mode_t>(setup.umask));
     if (setup.address_space != 0) {
       const rlimit limit{setup.address_space, setup.address_space};
@@ -115,6 +125,7 @@ ChildRun run_picker(const ChildSetup& setup) {
     }
     exec_picker(setup.extra_args);
   }
+  if (setup.stdout_reader_gone) ::close(gone[1]);
   ChildRun run = wait_child(pid, setup.timeout_seconds);
   run.out = read_file(out_path);
   run.err = read_file(err_path);

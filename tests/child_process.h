@@ -4,8 +4,9 @@
 // Runs the built picker as a child process, the way a companion script does,
 // and collects everything it leaves behind. POSIX only.
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 namespace kavtest {
@@ -37,12 +38,15 @@ std::vector<std::string> picker_command();
 
 /// How a child is started.
 struct ChildSetup {
-  std::string dir;                     // its working directory
-  std::string input;                   // its standard input, whole
-  std::string input_path;              // or, when set, a file to read it from
-  std::vector<std::string> extra_args; // appended to the picker command
+  std::string dir;                       // its working directory
+  std::string input;                     // its standard input, whole
+  std::string input_path;                // or, when set, a file to read it from
+  std::vector<std::string> extra_args;   // appended to the picker command
   unsigned long long address_space = 0;  // RLIMIT_AS in bytes; 0: unchanged
-  int umask = -1;                      // the file-creation mask; -1: unchanged
+  int umask = -1;                        // the file-creation mask; -1: unchanged
+  bool close_stdin = false;              // start with standard input closed
+  bool close_stdout = false;             // start with standard output closed
+  bool stdout_reader_gone = false;       // standard output a pipe nobody reads
   int timeout_seconds = 60;
 };
 
@@ -50,8 +54,8 @@ struct ChildSetup {
 struct ChildRun {
   std::string out;
   std::string err;
-  int status = -1;   // exit status, or -1 when it did not exit
-  int signal = 0;    // the signal that ended it, if any
+  int status = -1;  // exit status, or -1 when it did not exit
+  int signal = 0;   // the signal that ended it, if any
   bool timed_out = false;
 };
 
