@@ -72,8 +72,7 @@ int run(std::istream& replies, std::ostream& console, std::ostream& errors, RunF
     if (verdict.kind == Verdict::pick) {
       files.close_list();
       // A pick that did not reach the selection file must not look like one.
-      const bool written = selection != nullptr &&
-                           write_selection(*selection, pages.slot(verdict.slot)) &&
+      const bool written = selection != nullptr && write_selection(*selection, pages.slot(verdict.slot)) &&
                            files.close_selection();
       if (!written) {
         write_line(console, "Could not write kav_dir_selected.txt");

@@ -39,8 +39,8 @@ const Row kRows[] = {
     {"first_line_empty_hides_the_rest", "\nalpha\nbeta\n", "0\n", "\n", 1, ""},
     {"pick_the_only_entry", "alpha\n", "0\n", "\n" + page({"alpha"}) + "*", 0, "\"alpha\""},
     {"pick_the_third_entry", "a\nb\nc\n", "2\n", "\n" + page({"a", "b", "c"}) + "*", 0, "\"c\""},
-    {"digit_past_the_page_gets_help", "a\nb\nc\n", "3\n2\n",
-     "\n" + page({"a", "b", "c"}) + "*" + kHelp + "*", 0, "\"c\""},
+    {"digit_past_the_page_gets_help", "a\nb\nc\n", "3\n2\n", "\n" + page({"a", "b", "c"}) + "*" + kHelp + "*",
+     0, "\"c\""},
     {"q_gives_up", "a\nb\n", "q\n", "\n" + page({"a", "b"}) + "*", 1, ""},
     {"q_on_a_later_page", list_of(kTwentyFive), "\nq\n",
      "\n" + page(numbered("e", 0, 9)) + "*\n" + page(numbered("e", 10, 19)) + "*", 1, ""},
@@ -55,8 +55,8 @@ const Row kRows[] = {
     {"bytes_next_to_the_digits_get_help", list_of(kTen), "/\n:\n9\n",
      "\n" + page(kTen) + "*" + kHelp + "*" + kHelp + "*", 0, "\"d09\""},
     {"nul_reply_gets_help", "a\n", "\0\n0\n"s, "\n" + page({"a"}) + "*" + kHelp + "*", 0, "\"a\""},
-    {"carriage_return_makes_a_reply_of_two_bytes", "a\n", "0\r\n0\n",
-     "\n" + page({"a"}) + "*" + kHelp + "*", 0, "\"a\""},
+    {"carriage_return_makes_a_reply_of_two_bytes", "a\n", "0\r\n0\n", "\n" + page({"a"}) + "*" + kHelp + "*",
+     0, "\"a\""},
     {"last_reply_without_line_feed_is_judged", "a\nb\n", "1", "\n" + page({"a", "b"}) + "*", 0, "\"b\""},
     {"no_replies_at_all_turns_every_page", list_of(kTwentyFive), "",
      "\n" + page(numbered("e", 0, 9)) + "*\n" + page(numbered("e", 10, 19)) + "*\n" +
@@ -65,25 +65,25 @@ const Row kRows[] = {
     {"help_once_for_a_last_reply_without_line_feed", "a\nb\nc\n", "7",
      "\n" + page({"a", "b", "c"}) + "*" + kHelp + "*", 1, ""},
     {"empty_reply_on_a_short_last_page_ends", "a\nb\n", "\n", "\n" + page({"a", "b"}) + "*", 1, ""},
-    {"ten_entries_then_empty_reply_finds_no_next_page", list_of(kTen), "\n", "\n" + page(kTen) + "*\n",
-     1, ""},
+    {"ten_entries_then_empty_reply_finds_no_next_page", list_of(kTen), "\n", "\n" + page(kTen) + "*\n", 1,
+     ""},
     {"unterminated_tenth_entry_leaves_the_list_open", list_of(numbered("d", 0, 8)) + "d09", "\n",
      "\n" + page(kTen) + "*\n", 1, ""},
     {"unterminated_tenth_entry_can_be_picked", list_of(numbered("d", 0, 8)) + "d09", "9\n",
      "\n" + page(kTen) + "*", 0, "\"d09\""},
-    {"unterminated_last_entry_on_a_short_page", "a\nb", "1\n", "\n" + page({"a", "b"}) + "*", 0,
-     "\"b\""},
+    {"unterminated_last_entry_on_a_short_page", "a\nb", "1\n", "\n" + page({"a", "b"}) + "*", 0, "\"b\""},
     {"eleventh_entry_on_the_second_page", list_of(numbered("d", 0, 10)), "\n0\n",
      "\n" + page(kTen) + "*\n" + page({"d10"}) + "*", 0, "\"d10\""},
     {"digit_past_a_one_entry_page", list_of(numbered("d", 0, 10)), "\n1\n\n",
      "\n" + page(kTen) + "*\n" + page({"d10"}) + "*" + kHelp + "*", 1, ""},
-    {"empty_line_ends_a_page", "A\nB\n\nC\n", "\n0\n", "\n" + page({"A", "B"}) + "*\n" + page({"C"}) + "*",
-     0, "\"C\""},
+    {"empty_line_ends_a_page", "A\nB\n\nC\n", "\n0\n", "\n" + page({"A", "B"}) + "*\n" + page({"C"}) + "*", 0,
+     "\"C\""},
     {"two_empty_lines_end_the_list", "A\nB\n\n\nC\n", "\n0\n", "\n" + page({"A", "B"}) + "*\n", 1, ""},
-    {"empty_line_after_ten_entries_is_consumed", list_of(kTen) + "\nX\n", "\n0\n",
-     "\n" + page(kTen) + "*\n", 1, ""},
+    {"empty_line_after_ten_entries_is_consumed", list_of(kTen) + "\nX\n", "\n0\n", "\n" + page(kTen) + "*\n",
+     1, ""},
     {"entries_keep_every_byte", " two  blanks \n\"quoted\" dir\ntab\there\n\xc3\xa9t\xe9\xff\nnul\0inside\n"s,
-     "4\n", "\n" + page({" two  blanks ", "\"quoted\" dir", "tab\there", "\xc3\xa9t\xe9\xff", "nul\0inside"s}) + "*",
+     "4\n",
+     "\n" + page({" two  blanks ", "\"quoted\" dir", "tab\there", "\xc3\xa9t\xe9\xff", "nul\0inside"s}) + "*",
      0, "\"nul\0inside\""s},
     {"blanks_stay_inside_the_quotes", " two  blanks \n", "0\n", "\n" + page({" two  blanks "}) + "*", 0,
      "\" two  blanks \""},
@@ -125,7 +125,9 @@ TEST_P(Dialogue, WithoutSelectionFile) { check_row(GetParam(), false); }
 TEST_P(Dialogue, WithStaleSelection) { check_row(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Dialogue, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(Arguments, AreIgnored) {
   TempDir work;

@@ -34,8 +34,8 @@ class Conversation {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (seen_.size() < expected.size() ||
            seen_.compare(seen_.size() - expected.size(), expected.size(), expected) != 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       pollfd ready{child_.from_child, POLLIN, 0};
       if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;

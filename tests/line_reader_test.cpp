@@ -41,20 +41,17 @@ std::vector<Read> read_all(const std::string& bytes) {
 constexpr std::size_t kPiece = 64 * 1024;  // the reader's piece size
 
 TEST(ReadLine, TakesLinesUpToEachLineFeed) {
-  EXPECT_EQ(read_all("a\n\nb c\n"), (std::vector<Read>{{LineRead::line, "a"},
-                                                       {LineRead::line, ""},
-                                                       {LineRead::line, "b c"},
-                                                       {LineRead::end, ""}}));
+  EXPECT_EQ(read_all("a\n\nb c\n"),
+            (std::vector<Read>{
+                {LineRead::line, "a"}, {LineRead::line, ""}, {LineRead::line, "b c"}, {LineRead::end, ""}}));
 }
 
 TEST(ReadLine, UnterminatedLastLineIsTakenAndTheEndComesAfter) {
-  EXPECT_EQ(read_all("a\nb"), (std::vector<Read>{{LineRead::line, "a"}, {LineRead::last_line, "b"},
-                                                  {LineRead::end, ""}}));
+  EXPECT_EQ(read_all("a\nb"),
+            (std::vector<Read>{{LineRead::line, "a"}, {LineRead::last_line, "b"}, {LineRead::end, ""}}));
 }
 
-TEST(ReadLine, EmptyInputIsAtItsEnd) {
-  EXPECT_EQ(read_all(""), (std::vector<Read>{{LineRead::end, ""}}));
-}
+TEST(ReadLine, EmptyInputIsAtItsEnd) { EXPECT_EQ(read_all(""), (std::vector<Read>{{LineRead::end, ""}})); }
 
 TEST(ReadLine, KeepsNulCarriageReturnAndHighBytes) {
   const std::string line = "\0\r\x80\xff\t\"x\r"s;

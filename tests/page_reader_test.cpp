@@ -20,9 +20,7 @@ using namespace std::string_literals;
 struct Filled {
   std::string shown;
   bool exhausted;
-  bool operator==(const Filled& other) const {
-    return shown == other.shown && exhausted == other.exhausted;
-  }
+  bool operator==(const Filled& other) const { return shown == other.shown && exhausted == other.exhausted; }
 };
 
 std::ostream& operator<<(std::ostream& out, const Filled& filled) {
@@ -77,7 +75,9 @@ const ListCase kLists[] = {
     {"empty_line_after_a_full_page_ends_the_list", list_of(kTen) + "\nX\n", {{page(kTen), false}}},
     {"twenty_five",
      list_of(numbered("e", 0, 24)),
-     {{page(numbered("e", 0, 9)), false}, {page(numbered("e", 10, 19)), false}, {page(numbered("e", 20, 24)), true}}},
+     {{page(numbered("e", 0, 9)), false},
+      {page(numbered("e", 10, 19)), false},
+      {page(numbered("e", 20, 24)), true}}},
     {"bytes_pass_untouched",
      " lead\ntrail \n\"q\"\r\n\0\xff\n"s,
      {{page({" lead", "trail ", "\"q\"\r", "\0\xff"s}), true}}},

@@ -11,8 +11,7 @@ namespace kavtest {
 
 inline const std::string kHelp =
     "Valid input:\n\t#0-9 to select a directory\n\tENTER for next page\n\tq to quit\n";
-inline const std::string kMissingList =
-    "Could not open kav_dirs_found.txt\nkav.cmd may be corrupted\n";
+inline const std::string kMissingList = "Could not open kav_dirs_found.txt\nkav.cmd may be corrupted\n";
 inline const std::string kNotWritten = "Could not write kav_dir_selected.txt\n";
 
 /// The lines that show `entries` as one page, numbered from 0.
