@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <sstream>
 #include <string>
 
+#include "memory_files.h"
 #include "picker_text.h"
 
 namespace kav {
@@ -48,36 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Judged{"\x80", 10, Verdict::help, 0}, Judged{"\xb0", 10, Verdict::help, 0},
                       Judged{"\xf1", 10, Verdict::help, 0}, Judged{"\xff", 10, Verdict::help, 0}));
 
-// Both files in memory; `list_opens` and `selection_opens` stand for files
-// that can or cannot be opened, `close_fails` for a close that loses data.
-class MemoryFiles : public RunFiles {
- public:
-  explicit MemoryFiles(std::string list) : list_(std::move(list)) {}
-  std::istream* open_list() override {
-    ++opens_;
-    return list_opens ? &list_ : nullptr;
-  }
-  std::ostream* open_selection() override {
-    opened_selection_at_ = ++opens_;
-    return selection_opens ? &selection_ : nullptr;
-  }
-  void close_list() override { list_closed = true; }
-  bool close_selection() override { return !close_fails; }
-
-  std::string selection() const { return selection_.str(); }
-  int opened_selection_at() const { return opened_selection_at_; }
-
-  bool list_opens = true;
-  bool selection_opens = true;
-  bool close_fails = false;
-  bool list_closed = false;
-
- private:
-  std::istringstream list_;
-  std::ostringstream selection_;
-  int opens_ = 0;
-  int opened_selection_at_ = 0;
-};
+using kavtest::MemoryFiles;
 
 struct Ran {
   int status;
@@ -141,8 +112,8 @@ TEST(Run, HelpDoesNotDependOnTheShownCount) {
   MemoryFiles files(kavtest::list_of(kavtest::numbered("d", 0, 10)));
   const Ran ran = run_with(files, "x\n\nx\n0\n");
   EXPECT_EQ(ran.status, 0);
-  EXPECT_EQ(ran.console, "\n" + page(kavtest::numbered("d", 0, 9)) + "*" + kHelp + "*\n" + page({"d10"}) + "*" +
-                             kHelp + "*");
+  EXPECT_EQ(ran.console, "\n" + page(kavtest::numbered("d", 0, 9)) + "*" + kHelp + "*\n" + page({"d10"}) +
+                             "*" + kHelp + "*");
   EXPECT_EQ(files.selection(), "\"d10\"");
 }
 
