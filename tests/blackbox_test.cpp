@@ -17,6 +17,11 @@ namespace {
 
 using namespace std::string_literals;
 
+// Where a row's expectations hold: POSIX reads and writes every byte as it
+// is; Windows reads the list file and the replies, and writes the console, in
+// text mode, so a CR LF there counts as a line feed.
+enum class Where { everywhere, posix, windows };
+
 struct Row {
   const char* name;
   std::optional<std::string> list;  // nullopt: no list file at all
@@ -24,6 +29,7 @@ struct Row {
   std::string console;
   int status;
   std::string selection;
+  Where where = Where::everywhere;
   std::string errors = "";
 };
 
@@ -56,7 +62,7 @@ const Row kRows[] = {
      "\n" + page(kTen) + "*" + kHelp + "*" + kHelp + "*", 0, "\"d09\""},
     {"nul_reply_gets_help", "a\n", "\0\n0\n"s, "\n" + page({"a"}) + "*" + kHelp + "*", 0, "\"a\""},
     {"carriage_return_makes_a_reply_of_two_bytes", "a\n", "0\r\n0\n", "\n" + page({"a"}) + "*" + kHelp + "*",
-     0, "\"a\""},
+     0, "\"a\"", Where::posix},
     {"last_reply_without_line_feed_is_judged", "a\nb\n", "1", "\n" + page({"a", "b"}) + "*", 0, "\"b\""},
     {"no_replies_at_all_turns_every_page", list_of(kTwentyFive), "",
      "\n" + page(numbered("e", 0, 9)) + "*\n" + page(numbered("e", 10, 19)) + "*\n" +
@@ -89,8 +95,38 @@ const Row kRows[] = {
      "\" two  blanks \""},
     {"quote_inside_is_not_escaped", "a\"b\n", "0\n", "\n" + page({"a\"b"}) + "*", 0, "\"a\"b\""},
     {"carriage_return_belongs_to_the_entry", "win\r\nlone\rcr\n", "0\n",
-     "\n" + page({"win\r", "lone\rcr"}) + "*", 0, "\"win\r\""},
-    {"entry_of_one_carriage_return_is_not_empty", "\r\n", "0\n", "\n" + page({"\r"}) + "*", 0, "\"\r\""},
+     "\n" + page({"win\r", "lone\rcr"}) + "*", 0, "\"win\r\"", Where::posix},
+    {"entry_of_one_carriage_return_is_not_empty", "\r\n", "0\n", "\n" + page({"\r"}) + "*", 0, "\"\r\"",
+     Where::posix},
+    // On Windows a CR LF ends an entry or a reply like a line feed; a lone
+    // carriage return is still part of it.
+    {"crlf_ends_an_entry_on_windows", "win\r\nlone\rcr\r\n", "1\n", "\n" + page({"win", "lone\rcr"}) + "*", 0,
+     "\"lone\rcr\"", Where::windows},
+    {"crlf_ends_a_reply_on_windows", "a\r\nb\r\n", "1\r\n", "\n" + page({"a", "b"}) + "*", 0, "\"b\"",
+     Where::windows},
+    {"crlf_empty_line_ends_a_page_on_windows", "A\r\nB\r\n\r\nC\r\n", "\r\nq 0\r\n0\r\n",
+     "\n" + page({"A", "B"}) + "*\n" + page({"C"}) + "*" + kHelp + "*", 0, "\"C\"", Where::windows},
+    {"crlf_alone_is_an_empty_line_on_windows", "\r\nA\r\n", "0\r\n", "\n", 1, "", Where::windows},
+    // Text mode on Windows also ends a file at a Ctrl-Z.
+    {"ctrl_z_ends_the_list_on_windows",
+     "a\x1a"
+     "b\nc\n",
+     "\n", "\n" + page({"a"}) + "*", 1, "", Where::windows},
+    {"ctrl_z_is_an_ordinary_byte_on_posix",
+     "a\x1a"
+     "b\nc\n",
+     "0\n",
+     "\n" +
+         page({"a\x1a"
+               "b",
+               "c"}) +
+         "*",
+     0,
+     "\"a\x1a"
+     "b\"",
+     Where::posix},
+    {"crlf_list_without_final_line_end_on_windows", "A\r\nB", "1\r\n", "\n" + page({"A", "B"}) + "*", 0,
+     "\"B\"", Where::windows},
     {"eleven_bytes_make_thirteen", "abcdefghijk\n", "0\n", "\n" + page({"abcdefghijk"}) + "*", 0,
      "\"abcdefghijk\""},
     {"invalid_then_quit", "a\n", "x\nq\n", "\n" + page({"a"}) + "*" + kHelp + "*", 1, ""},
@@ -99,6 +135,9 @@ const Row kRows[] = {
 class Dialogue : public ::testing::TestWithParam<Row> {};
 
 void check_row(const Row& row, bool stale_selection) {
+  if (row.where == (windows_picker() ? Where::posix : Where::windows)) {
+    GTEST_SKIP() << "a row for the other platform";
+  }
   TempDir work;
   if (row.list) write_file(work / "kav_dirs_found.txt", *row.list);
   if (stale_selection) write_file(work / "kav_dir_selected.txt", "\"stale/choice\"");
@@ -110,7 +149,7 @@ void check_row(const Row& row, bool stale_selection) {
 
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.out, row.console);
+  EXPECT_EQ(run.out, as_written(row.console));
   EXPECT_EQ(run.err, row.errors);
   EXPECT_EQ(run.status, row.status);
   bool found = false;
@@ -137,7 +176,7 @@ TEST(Arguments, AreIgnored) {
   setup.input = "1\n";
   setup.extra_args = {"--help", "-q", "kav_dirs_found.txt"};
   const ChildRun run = run_picker(setup);
-  EXPECT_EQ(run.out, "\n" + page({"a", "b"}) + "*");
+  EXPECT_EQ(run.out, as_written("\n" + page({"a", "b"}) + "*"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(read_file(work / "kav_dir_selected.txt"), "\"b\"");
 }

@@ -53,6 +53,21 @@ std::vector<std::string> picker_command() {
   return command;
 }
 
+bool windows_picker() {
+  const char* platform = std::getenv("KAV_PICKER_PLATFORM");
+  return platform != nullptr && std::string(platform) == "windows";
+}
+
+std::string as_written(const std::string& console) {
+  if (!windows_picker()) return console;
+  std::string written;
+  for (const char byte : console) {
+    if (byte == '\n') written += '\r';
+    written += byte;
+  }
+  return written;
+}
+
 namespace {
 
 [[noreturn]] void exec_picker(const std::vector<std::string>& extra_args) {

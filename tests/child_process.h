@@ -36,6 +36,14 @@ std::string read_file(const std::string& path, bool* found = nullptr);
 /// as wine, split at blanks) when set, then $KAV_PICKER or the built one.
 std::vector<std::string> picker_command();
 
+/// Whether the picker under test is the Windows one, run under Wine:
+/// KAV_PICKER_PLATFORM is "windows".
+bool windows_picker();
+
+/// Console text as the picker under test writes it: on Windows text mode
+/// makes every line feed a CR LF.
+std::string as_written(const std::string& console);
+
 /// How a child is started.
 struct ChildSetup {
   std::string dir;                       // its working directory

@@ -78,13 +78,14 @@ TEST(Interactive, EachPromptArrivesBeforeTheReplyIsWritten) {
   write_file(work / "kav_dirs_found.txt", list_of(numbered("d", 0, 11)));
   Conversation talk(work.path());
 
-  const std::string first = "\n" + page(numbered("d", 0, 9)) + "*";
+  const std::string first = as_written("\n" + page(numbered("d", 0, 9)) + "*");
   EXPECT_EQ(talk.wait_for(first), first);
   talk.say("\n");
-  const std::string second = "\n" + page(numbered("d", 10, 11)) + "*";
+  const std::string second = as_written("\n" + page(numbered("d", 10, 11)) + "*");
   EXPECT_EQ(talk.wait_for(second), second);
   talk.say("7\n");
-  EXPECT_EQ(talk.wait_for(kHelp + "*"), kHelp + "*");
+  const std::string help = as_written(kHelp + "*");
+  EXPECT_EQ(talk.wait_for(help), help);
   talk.say("1\n");
 
   const ChildRun run = talk.end();

@@ -49,3 +49,21 @@ pick_from() {
   [ "$(pick_from bash "source '$repo/shell/kav.sh'")" = "$TREE/two/target" ]
   [ "$(pick_from fish "source '$repo/shell/kav.fish'")" = "$TREE/two/target" ]
 }
+
+@test "cpack makes a .tar.gz and a .deb that hold the install" {
+  cpack --config "$KAV_BUILD_DIR/CPackConfig.cmake" -B "$BATS_TEST_TMPDIR/packages" >/dev/null
+  local deb tgz
+  deb=$(ls "$BATS_TEST_TMPDIR"/packages/kav_*.deb)
+  tgz=$(ls "$BATS_TEST_TMPDIR"/packages/kav-*-linux-*.tar.gz)
+  local listing
+  listing=$(dpkg-deb -c "$deb")
+  for file in usr/bin/kav_picker usr/share/kav/kav.sh usr/share/kav/kav.fish usr/share/kav/kav_choose.sh \
+      usr/share/man/man1/kav.1 usr/share/man/man1/kav_picker.1; do
+    [[ "$listing" == *"./$file"* ]] || { echo "deb lacks $file"; return 1; }
+  done
+  [ "$(dpkg-deb -f "$deb" Package)" = kav ]
+  tar -tzf "$tgz" | grep -q '/bin/kav_picker$'
+  # Unpacked, the .deb's tree works as installed.
+  dpkg-deb -x "$deb" "$BATS_TEST_TMPDIR/root"
+  [ "$(pick_from bash "source '$BATS_TEST_TMPDIR/root/usr/share/kav/kav.sh'")" = "$TREE/two/target" ]
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bats
+# The Windows zip, as a user gets it: cpack makes it from the cross build;
+# unpacked into a folder that goes on PATH, it gives a working kav in cmd.
+# Needs KAV_WINDOWS_BUILD (the cross build tree) and a running wineserver;
+# CTest provides both.
+
+setup() {
+  : "${KAV_WINDOWS_BUILD:?set KAV_WINDOWS_BUILD to the cross build tree}"
+  cpack --config "$KAV_WINDOWS_BUILD/CPackConfig.cmake" -B "$BATS_TEST_TMPDIR/out" >/dev/null
+  ZIP=$(ls "$BATS_TEST_TMPDIR"/out/kav-*-windows-x86_64.zip)
+  mkdir -p "$BATS_TEST_TMPDIR/unpacked" "$BATS_TEST_TMPDIR/tree/one/target" "$BATS_TEST_TMPDIR/tree/two/target" \
+    "$BATS_TEST_TMPDIR/temp"
+  (cd "$BATS_TEST_TMPDIR/unpacked" && cmake -E tar xf "$ZIP")
+  FOLDER=$(ls -d "$BATS_TEST_TMPDIR"/unpacked/kav-*)
+}
+
+win() { printf 'Z:%s' "${1//\//\\}"; }
+
+@test "the zip holds the picker, kav.cmd, the README and the licence" {
+  for file in kav_picker.exe kav.cmd README.md LICENSE; do
+    [ -f "$FOLDER/$file" ] || { echo "missing $file"; ls -R "$BATS_TEST_TMPDIR/unpacked"; return 1; }
+  done
+  # Statically linked: no MinGW runtime DLL is needed beside it.
+  ! x86_64-w64-mingw32-objdump -p "$FOLDER/kav_picker.exe" | grep -iE 'DLL Name: (libstdc|libgcc|libwinpthread)'
+}
+
+@test "unpacked into a folder on PATH, kav works in cmd" {
+  printf '@echo off\r\nset "TEMP=%s"\r\nset "PATH=%s;%%PATH%%"\r\ncall kav target\r\ncd\r\n' \
+    "$(win "$BATS_TEST_TMPDIR/temp")" "$(win "$FOLDER")" >"$BATS_TEST_TMPDIR/session.cmd"
+  result=$(cd "$BATS_TEST_TMPDIR/tree" && printf '1\r\n' | setarch -R wine cmd /c "$(win "$BATS_TEST_TMPDIR/session.cmd")")
+  # cd prints after the picker's last prompt, on its line; no path holds a "*".
+  local where
+  where=$(printf '%s' "$result" | tail -n 1 | tr -d '\r')
+  [ "${where##*\*}" = "$(win "$BATS_TEST_TMPDIR/tree/two/target")" ] || { echo "$result"; return 1; }
+  [ -z "$(ls -A "$BATS_TEST_TMPDIR/temp")" ]
+}
