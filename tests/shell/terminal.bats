@@ -10,16 +10,21 @@ setup() {
   TREE="$BATS_TEST_TMPDIR/tree"
   KAV_TMP="$BATS_TEST_TMPDIR/tmp"
   mkdir -p "$TREE/MixedCase" "$TREE/deep/er/MIXEDcase" "$TREE/a b" "$KAV_TMP"
-  SOCKET="kav_test_$$_$BATS_TEST_NUMBER"
+  SOCKETS=()
 }
 
 teardown() {
-  tmux -L "$SOCKET" kill-server 2>/dev/null || true
+  local socket
+  for socket in "${SOCKETS[@]}"; do tmux -L "$socket" kill-server 2>/dev/null || true; done
 }
 
 # start_shell SHELL: an interactive SHELL in a fresh tmux server, with kav
 # sourced and its directory the test tree.
 start_shell() {
+  # A server of its own for each shell: one just killed may still hold its
+  # socket for a moment.
+  SOCKET="kav_test_$$_${BATS_TEST_NUMBER}_$1"
+  SOCKETS+=("$SOCKET")
   local command source_line
   case $1 in
     bash) command="bash --norc --noprofile -i"; source_line="source '$SHELL_DIR/kav.sh'" ;;
