@@ -33,7 +33,6 @@ fail() {
   exit "${2:-1}"
 }
 
-name=
 case ${1-} in
   -h|--help) usage >&3; exit 0 ;;
   --) shift ;;
