@@ -13,10 +13,11 @@
 namespace kavtest {
 namespace {
 
-ChildRun run_in(const TempDir& work, const std::string& replies) {
+ChildRun run_in(const TempDir& work, const std::string& replies, int umask = -1) {
   ChildSetup setup;
   setup.dir = work.path();
   setup.input = replies;
+  setup.umask = umask;
   return run_picker(setup);
 }
 
@@ -29,20 +30,13 @@ mode_t mode_of(const std::string& path) {
 TEST(SelectionFile, IsCreatedWith0664UnderUmaskZero) {
   TempDir work;
   write_file(work / "kav_dirs_found.txt", "a\n");
-  ChildSetup setup;
-  setup.dir = work.path();
-  setup.input = "0\n";
-  setup.umask = 0;
-  EXPECT_EQ(run_picker(setup).status, 0);
+  EXPECT_EQ(run_in(work, "0\n", 0).status, 0);
   EXPECT_EQ(mode_of(work / "kav_dir_selected.txt"), 0664u);
 }
 
 TEST(SelectionFile, CreationObeysTheUmask) {
   TempDir work;
-  ChildSetup setup;
-  setup.dir = work.path();
-  setup.umask = 027;
-  EXPECT_EQ(run_picker(setup).status, 1);  // no list file: still created
+  EXPECT_EQ(run_in(work, "", 027).status, 1);  // no list file: still created
   EXPECT_EQ(mode_of(work / "kav_dir_selected.txt"), 0640u);
 }
 
@@ -51,11 +45,7 @@ TEST(SelectionFile, AnExistingFileKeepsItsMode) {
   write_file(work / "kav_dirs_found.txt", "a\n");
   write_file(work / "kav_dir_selected.txt", "\"old\"");
   ASSERT_EQ(::chmod((work / "kav_dir_selected.txt").c_str(), 0600), 0);
-  ChildSetup setup;
-  setup.dir = work.path();
-  setup.input = "0\n";
-  setup.umask = 0;
-  EXPECT_EQ(run_picker(setup).status, 0);
+  EXPECT_EQ(run_in(work, "0\n", 0).status, 0);
   EXPECT_EQ(mode_of(work / "kav_dir_selected.txt"), 0600u);
   EXPECT_EQ(read_file(work / "kav_dir_selected.txt"), "\"a\"");
 }

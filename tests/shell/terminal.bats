@@ -65,6 +65,14 @@ where_now() {
   return 1
 }
 
+# no_kav_folder_left: kav's temporary directories are all gone (fish keeps
+# files of its own in TMPDIR too).
+no_kav_folder_left() {
+  local left
+  left=$(find "$KAV_TMP" -mindepth 1 -maxdepth 1 -name 'kav.*')
+  [ -z "$left" ] || { echo "left behind: $left"; return 1; }
+}
+
 @test "a digit typed at the picker's prompt takes the shell there" {
   for shell in bash zsh fish; do
     start_shell "$shell"
@@ -73,8 +81,7 @@ where_now() {
     wait_for '*'
     type_line 1
     [ "$(where_now)" = "$TREE/deep/er/MIXEDcase" ] || { echo "$shell"; return 1; }
-    left=$(find "$KAV_TMP" -mindepth 1 -maxdepth 1 -name 'kav.*')  # fish keeps files of its own there
-    [ -z "$left" ] || { echo "$shell left $left"; return 1; }
+    no_kav_folder_left || { echo "$shell"; return 1; }
     tmux -L "$SOCKET" kill-server
   done
 }
@@ -87,8 +94,7 @@ where_now() {
     tmux -L "$SOCKET" send-keys C-c
     sleep 0.2
     [ "$(where_now)" = "$TREE" ] || { echo "$shell"; return 1; }
-    left=$(find "$KAV_TMP" -mindepth 1 -maxdepth 1 -name 'kav.*')  # fish keeps files of its own there
-    [ -z "$left" ] || { echo "$shell left $left"; return 1; }
+    no_kav_folder_left || { echo "$shell"; return 1; }
     tmux -L "$SOCKET" kill-server
   done
 }
