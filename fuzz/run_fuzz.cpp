@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream errors;
   kavtest::MemoryFiles files(list);
 
-  const int status = kav::run(replies, console, errors, files);
+  const int status = kav::run(replies, console, errors, files.list, files.selection);
 
   check(status == 0 || status == 1, "status is 0 or 1");
   check(errors.str().empty(), "nothing on standard error");
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  const std::string selection = files.selection();
+  const std::string selection = files.selection.bytes;
   if (status == 1) {
     check(selection.empty(), "after status 1 nothing was selected");
   } else {
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool in_list = false;
     for (std::size_t seen = 0; seen < entries_shown; ++seen) in_list = in_list || lines[seen] == picked;
     check(in_list, "the selection is one of the lines shown");
-    check(files.list_closed, "the list file is closed after a pick");
+    check(files.list.closed, "the list file is closed after a pick");
   }
   return 0;
 }

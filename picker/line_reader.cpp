@@ -6,7 +6,7 @@ LineRead read_line(std::istream& in, Entry& line) {
   line.clear();
   // The stream hands over a line in pieces of this size; getline finds the
   // line feed inside the stream's own buffer, so no byte is handled twice.
-  char piece[64 * 1024];
+  char piece[kLinePiece];
   bool took_any = false;
   for (;;) {
     in.getline(piece, sizeof piece);

@@ -1,6 +1,7 @@
 #ifndef KAV_PICKER_LINE_READER_H_
 #define KAV_PICKER_LINE_READER_H_
 
+#include <cstddef>
 #include <istream>
 
 #include "entry.h"
@@ -21,6 +22,9 @@ enum class LineRead {
   /// and must not be used.
   out_of_memory,
 };
+
+/// A line is taken from the stream in pieces of at most this many bytes.
+inline constexpr std::size_t kLinePiece = std::size_t{64} * 1024;
 
 /// Reads the next line of `in` into `line`: the bytes up to the next line
 /// feed, of any length and with every other byte kept as it is. Never reads

@@ -3,13 +3,14 @@
 #include "entry.h"
 #include "line_reader.h"
 #include "page_reader.h"
-#include "selection_writer.h"
 
 namespace kav {
 
 namespace {
 
-void write_line(std::ostream& console, const char* text) { console << text << '\n' << std::flush; }
+void write_line(std::ostream& console, std::string_view text, std::string_view name = {}) {
+  console << text << name << '\n' << std::flush;
+}
 
 int out_of_memory(std::ostream& errors) {
   errors << "out of memory\n" << std::flush;
@@ -36,18 +37,19 @@ Verdict judge_reply(std::string_view reply, int shown_count) {
   return {Verdict::help, 0};
 }
 
-int run(std::istream& replies, std::ostream& console, std::ostream& errors, RunFiles& files) {
+int run(std::istream& replies, std::ostream& console, std::ostream& errors, ListFile& list,
+        SelectionFile& selection) {
   console << '\n' << std::flush;
-  std::istream* list = files.open_list();
+  std::istream* entries = list.open();
   // Opened before the list is tested, so a stale selection never survives.
-  std::ostream* selection = files.open_selection();
-  if (list == nullptr) {
-    write_line(console, "Could not open kav_dirs_found.txt");
+  selection.open();
+  if (entries == nullptr) {
+    write_line(console, "Could not open ", kListName);
     write_line(console, "kav.cmd may be corrupted");
     return 1;
   }
 
-  PageReader pages(*list);
+  PageReader pages(*entries);
   Entry reply;
   for (;;) {
     switch (pages.fill_page(console)) {
@@ -70,12 +72,10 @@ int run(std::istream& replies, std::ostream& console, std::ostream& errors, RunF
     }
     if (verdict.kind == Verdict::quit) return 1;
     if (verdict.kind == Verdict::pick) {
-      files.close_list();
+      list.close();
       // A pick that did not reach the selection file must not look like one.
-      const bool written = selection != nullptr && write_selection(*selection, pages.slot(verdict.slot)) &&
-                           files.close_selection();
-      if (!written) {
-        write_line(console, "Could not write kav_dir_selected.txt");
+      if (!selection.record(pages.slot(verdict.slot))) {
+        write_line(console, "Could not write ", kSelectionName);
         return 1;
       }
       return 0;

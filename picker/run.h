@@ -5,7 +5,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "run_files.h"
+#include "list_file.h"
+#include "selection_file.h"
 
 namespace kav {
 
@@ -28,12 +29,13 @@ struct Verdict {
 /// Judges one reply for a page that shows `shown_count` entries (1 to 10).
 Verdict judge_reply(std::string_view reply, int shown_count);
 
-/// One whole run of the picker: shows the list file's entries a page at a
-/// time on `console`, reads replies from `replies` and, after a pick, writes
-/// the picked entry into the selection file. Returns the exit status: 0 after
-/// a pick that reached the selection file, 1 for every other end. `errors`
-/// gets nothing but "out of memory".
-int run(std::istream& replies, std::ostream& console, std::ostream& errors, RunFiles& files);
+/// One whole run of the picker: shows the entries of `list` a page at a
+/// time on `console`, reads replies from `replies` and, after a pick, records
+/// the picked entry in `selection`. Returns the exit status: 0 after a pick
+/// that reached the selection file, 1 for every other end. `errors` gets
+/// nothing but "out of memory".
+int run(std::istream& replies, std::ostream& console, std::ostream& errors, ListFile& list,
+        SelectionFile& selection);
 
 }  // namespace kav
 

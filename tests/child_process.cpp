@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -109,28 +110,67 @@ ChildRun wait_child(pid_t pid, int timeout_seconds) {
   return run;
 }
 
+namespace {
+
+// Reads the child's standard output and error while it runs, so that it
+// never waits on a full pipe, until it has ended and what it wrote is
+// drained. A descendant that keeps a pipe open does not hold the wait.
+void collect(pid_t pid, int out_fd, int err_fd, int timeout_seconds, ChildRun& run) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  std::string* sinks[2] = {&run.out, &run.err};
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  int wstatus = 0;
+  bool ended = false;
+  for (;;) {
+    const int ready = ::poll(fds, 2, ended ? 0 : 5);
+    bool took = false;
+    for (int i = 0; i < 2 && ready > 0; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char bytes[65536];
+      const ssize_t got = ::read(fds[i].fd, bytes, sizeof bytes);
+      if (got > 0) {
+        sinks[i]->append(bytes, static_cast<std::size_t>(got));
+        took = true;
+      } else {
+        fds[i].fd = -1;  // at its end
+      }
+    }
+    if (ended && !took) break;
+    if (!ended && ::waitpid(pid, &wstatus, WNOHANG) == pid) ended = true;
+    if (!ended && std::chrono::steady_clock::now() > deadline) {
+      run.timed_out = true;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &wstatus, 0);
+      ended = true;
+    }
+  }
+  if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
+}
+
+}  // namespace
+
 ChildRun run_picker(const ChildSetup& setup) {
   TempDir streams;
   const std::string in_path = setup.input_path.empty() ? streams / "in" : setup.input_path;
   if (setup.input_path.empty()) write_file(in_path, setup.input);
-  const std::string out_path = streams / "out";
-  const std::string err_path = streams / "err";
 
-  int gone[2] = {-1, -1};
-  if (setup.stdout_reader_gone) {
-    if (::pipe(gone) != 0) throw std::runtime_error("pipe failed");
-    ::close(gone[0]);
-  }
+  int out[2];
+  int err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
+  if (setup.stdout_reader_gone) ::close(out[0]);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (::chdir(setup.dir.c_str()) != 0) ::_exit(126);
+    if (!setup.stdout_reader_gone) ::close(out[0]);
+    ::close(err[0]);
     move_fd(::open(in_path.c_str(), O_RDONLY), 0);
-    move_fd(setup.stdout_reader_gone ? gone[1] : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-            1);
-    move_fd(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-    // The default disposition, whatever the test runner has.
+    move_fd(out[1], 1);
+    move_fd(err[1], 2);
+    // The default dispositions, whatever the test runner has.
     ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
     if (setup.close_stdin) ::close(0);
     if (setup.close_stdout) ::close(1);
     if (setup.umask >= 0) ::umask(static_cast<mode_t>(setup.umask));
@@ -138,12 +178,19 @@ ChildRun run_picker(const ChildSetup& setup) {
       const rlimit limit{setup.address_space, setup.address_space};
       ::setrlimit(RLIMIT_AS, &limit);
     }
+    if (setup.file_size >= 0) {
+      const auto bytes = static_cast<rlim_t>(setup.file_size);
+      const rlimit limit{bytes, bytes};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     exec_picker(setup.extra_args);
   }
-  if (setup.stdout_reader_gone) ::close(gone[1]);
-  ChildRun run = wait_child(pid, setup.timeout_seconds);
-  run.out = read_file(out_path);
-  run.err = read_file(err_path);
+  ::close(out[1]);
+  ::close(err[1]);
+  ChildRun run;
+  collect(pid, setup.stdout_reader_gone ? -1 : out[0], err[0], setup.timeout_seconds, run);
+  if (!setup.stdout_reader_gone) ::close(out[0]);
+  ::close(err[0]);
   return run;
 }
 

@@ -52,6 +52,7 @@ struct ChildSetup {
   std::vector<std::string> extra_args;   // appended to the picker command
   unsigned long long address_space = 0;  // RLIMIT_AS in bytes; 0: unchanged
   int umask = -1;                        // the file-creation mask; -1: unchanged
+  long long file_size = -1;              // RLIMIT_FSIZE in bytes; -1: unchanged
   bool close_stdin = false;              // start with standard input closed
   bool close_stdout = false;             // start with standard output closed
   bool stdout_reader_gone = false;       // standard output a pipe nobody reads

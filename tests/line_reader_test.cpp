@@ -38,7 +38,7 @@ std::vector<Read> read_all(const std::string& bytes) {
   return read_all(in);
 }
 
-constexpr std::size_t kPiece = 64 * 1024;  // the reader's piece size
+constexpr std::size_t kPiece = kLinePiece;
 
 TEST(ReadLine, TakesLinesUpToEachLineFeed) {
   EXPECT_EQ(read_all("a\n\nb c\n"),

@@ -60,27 +60,31 @@ Ran run_with(MemoryFiles& files, const std::string& replies) {
   std::istringstream in(replies);
   std::ostringstream console;
   std::ostringstream errors;
-  const int status = run(in, console, errors, files);
+  const int status = run(in, console, errors, files.list, files.selection);
   return {status, console.str(), errors.str()};
 }
 
-TEST(Run, PickWritesTheQuotedEntryAndClosesTheList) {
+TEST(Run, PickWritesTheQuotedEntryAndClosesBothFiles) {
   MemoryFiles files("one\ntwo\n");
   const Ran ran = run_with(files, "1\n");
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.console, "\n" + page({"one", "two"}) + "*");
-  EXPECT_EQ(files.selection(), "\"two\"");
-  EXPECT_TRUE(files.list_closed);
+  EXPECT_EQ(files.selection.bytes, "\"two\"");
+  EXPECT_TRUE(files.list.closed);
+  EXPECT_TRUE(files.selection.closed);
   EXPECT_EQ(ran.errors, "");
 }
 
 TEST(Run, SelectionIsOpenedAfterTheListAndEvenWhenTheListIsMissing) {
   MemoryFiles files("");
-  files.list_opens = false;
+  files.list.opens = false;
+  files.selection.bytes = "\"stale\"";
   const Ran ran = run_with(files, "0\n");
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.console, "\n" + kMissingList);
-  EXPECT_EQ(files.opened_selection_at(), 2);
+  EXPECT_EQ(files.list.opened_at, 1);
+  EXPECT_EQ(files.selection.opened_at, 2);
+  EXPECT_EQ(files.selection.bytes, "");
 }
 
 TEST(Run, EveryEndButAPickWritesNoSelection) {
@@ -88,24 +92,53 @@ TEST(Run, EveryEndButAPickWritesNoSelection) {
     MemoryFiles files("a\nb\n");
     const Ran ran = run_with(files, replies);
     EXPECT_EQ(ran.status, 1) << replies;
-    EXPECT_EQ(files.selection(), "") << replies;
-    EXPECT_FALSE(files.list_closed) << replies;
+    EXPECT_EQ(files.selection.bytes, "") << replies;
+    EXPECT_FALSE(files.list.closed) << replies;
   }
 }
 
-TEST(Run, APickThatCannotBeWrittenIsNotASuccess) {
-  MemoryFiles unopened("a\n");
-  unopened.selection_opens = false;
-  Ran ran = run_with(unopened, "0\n");
-  EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(ran.console, "\n" + page({"a"}) + "*" + kNotWritten);
+// A pick whose selection does not reach the file whole, at any step: the
+// message, status 1, and a selection file with nothing in it.
+struct Unwritten {
+  const char* name;
+  bool opens;
+  std::size_t room;
+  bool close_fails;
+};
 
-  MemoryFiles unclosed("a\n");
-  unclosed.close_fails = true;
-  ran = run_with(unclosed, "0\n");
+void PrintTo(const Unwritten& row, std::ostream* out) { *out << row.name; }
+
+class UnwrittenPick : public ::testing::TestWithParam<Unwritten> {};
+
+TEST_P(UnwrittenPick, IsNotASuccessAndLeavesTheFileEmpty) {
+  const Unwritten& row = GetParam();
+  MemoryFiles files("a\nlonger entry\n");
+  files.selection.opens = row.opens;
+  files.selection.room = row.room;
+  files.selection.close_fails = row.close_fails;
+  const Ran ran = run_with(files, "1\n");
   EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(ran.console, "\n" + page({"a"}) + "*" + kNotWritten);
+  EXPECT_EQ(ran.console, "\n" + page({"a", "longer entry"}) + "*" + kNotWritten);
   EXPECT_EQ(ran.errors, "");
+  EXPECT_EQ(files.selection.bytes, "");
+}
+
+const std::size_t kQuoted = std::string("\"longer entry\"").size();
+
+INSTANTIATE_TEST_SUITE_P(Steps, UnwrittenPick,
+                         ::testing::Values(Unwritten{"not_opened", false, std::string::npos, false},
+                                           Unwritten{"no_room_at_all", true, 0, false},
+                                           Unwritten{"room_for_the_first_quote", true, 1, false},
+                                           Unwritten{"full_inside_the_entry", true, 5, false},
+                                           Unwritten{"full_before_the_last_quote", true, kQuoted - 1, false},
+                                           Unwritten{"close_fails", true, std::string::npos, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Run, APickThatJustFitsIsWritten) {
+  MemoryFiles files("a\nlonger entry\n");
+  files.selection.room = kQuoted;
+  EXPECT_EQ(run_with(files, "1\n").status, 0);
+  EXPECT_EQ(files.selection.bytes, "\"longer entry\"");
 }
 
 TEST(Run, HelpDoesNotDependOnTheShownCount) {
@@ -114,7 +147,7 @@ TEST(Run, HelpDoesNotDependOnTheShownCount) {
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.console, "\n" + page(kavtest::numbered("d", 0, 9)) + "*" + kHelp + "*\n" + page({"d10"}) +
                              "*" + kHelp + "*");
-  EXPECT_EQ(files.selection(), "\"d10\"");
+  EXPECT_EQ(files.selection.bytes, "\"d10\"");
 }
 
 }  // namespace
