@@ -1,30 +1,68 @@
 #!/usr/bin/env bats
-# A real install: `cmake --install` into a fresh prefix, then kav from that
-# prefix finds its picker beside itself, with KAV_PICKER unset and no
-# kav_picker on PATH. Needs KAV_BUILD_DIR (the build tree); CTest sets it.
+# A real install: `cmake --install` into a fresh prefix whose path holds a
+# blank, then kav from that prefix finds its picker beside itself, with
+# KAV_PICKER unset and no kav_picker on PATH; the uninstall removes exactly
+# what was installed; cpack's packages hold the same tree. Needs
+# KAV_BUILD_DIR (the build tree); CTest sets it.
+
+INSTALLED=(bin/kav_picker share/kav/kav.sh share/kav/kav.fish share/kav/kav_choose.sh
+  share/man/man1/kav.1.gz share/man/man1/kav_picker.1.gz
+  share/doc/kav/README.md share/doc/kav/copyright share/doc/kav/changelog.gz)
 
 setup() {
   : "${KAV_BUILD_DIR:?set KAV_BUILD_DIR to the build tree}"
-  PREFIX="$BATS_TEST_TMPDIR/prefix"
+  PREFIX="$BATS_TEST_TMPDIR/pre fix"
   TREE="$BATS_TEST_TMPDIR/tree"
   mkdir -p "$TREE/one/target" "$TREE/two/target"
-  cmake --install "$KAV_BUILD_DIR" --prefix "$PREFIX" >/dev/null
+  PATH=/usr/bin:/bin cmake --install "$KAV_BUILD_DIR" --prefix "$PREFIX" >"$BATS_TEST_TMPDIR/install.log"
 }
 
-@test "the install holds the picker, the companions and the man pages" {
-  for file in bin/kav_picker share/kav/kav.sh share/kav/kav.fish share/kav/kav_choose.sh \
-      share/man/man1/kav.1 share/man/man1/kav_picker.1; do
+@test "the install holds the picker, the companions, the man pages and the docs" {
+  for file in "${INSTALLED[@]}"; do
     [ -f "$PREFIX/$file" ] || { echo "missing $file"; return 1; }
   done
   [ -x "$PREFIX/bin/kav_picker" ] && [ -x "$PREFIX/share/kav/kav_choose.sh" ]
+  # Nothing else.
+  [ "$(cd "$PREFIX" && find . -type f | sort)" = "$(printf './%s\n' "${INSTALLED[@]}" | sort)" ]
+}
+
+@test "the install's last word says how man finds pages outside PATH" {
+  [ "$(tail -n 1 "$BATS_TEST_TMPDIR/install.log")" = "-- $PREFIX/bin is not on PATH, so \`man kav\` will not find the pages there; add to your shell's start-up file: export MANPATH=\"$PREFIX/share/man:\"" ]
+  # With the prefix's bin on PATH, man finds the pages by itself, and the
+  # install says nothing of it.
+  PATH="$PREFIX/bin:/usr/bin:/bin" cmake --install "$KAV_BUILD_DIR" --prefix "$PREFIX" >"$BATS_TEST_TMPDIR/again.log"
+  ! grep -q MANPATH "$BATS_TEST_TMPDIR/again.log"
+  PATH="$PREFIX/bin:/usr/bin:/bin" MANPATH= man -w kav | grep -qxF "$PREFIX/share/man/man1/kav.1.gz"
+  MANPATH="$PREFIX/share/man:" man -w kav_picker | grep -qxF "$PREFIX/share/man/man1/kav_picker.1.gz"
 }
 
 @test "the man pages render without warnings" {
   for page in kav kav_picker; do
-    warnings=$(MANWIDTH=80 man --warnings -l "$PREFIX/share/man/man1/$page.1" 2>&1 >/dev/null)
+    warnings=$(MANWIDTH=80 man --warnings -l "$PREFIX/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || { echo "$page: $warnings"; return 1; }
-    MANWIDTH=80 man -l "$PREFIX/share/man/man1/$page.1" 2>/dev/null | grep -q "EXIT STATUS"
+    MANWIDTH=80 man -l "$PREFIX/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "EXIT STATUS"
   done
+}
+
+@test "the uninstall target removes what was installed and kav's own folders, and nothing else" {
+  # A build configured for this prefix, whose uninstall target is the one
+  # the README gives.
+  local other="$BATS_TEST_TMPDIR/other build"
+  cmake -S "$BATS_TEST_DIRNAME/../.." -B "$other" -DCMAKE_INSTALL_PREFIX="$PREFIX" >/dev/null
+  mkdir -p "$PREFIX/share/man/man1" "$PREFIX/bin"
+  : >"$PREFIX/bin/someone_else"
+  : >"$PREFIX/share/man/man1/other.1"
+  cmake --build "$other" --target uninstall >/dev/null
+  [ "$(cd "$PREFIX" && find . -type f | sort)" = "$(printf '%s\n' ./bin/someone_else ./share/man/man1/other.1)" ]
+  [ ! -e "$PREFIX/share/kav" ] && [ ! -e "$PREFIX/share/doc/kav" ]
+}
+
+@test "an install made with --prefix is removed by the uninstall script given that prefix" {
+  cmake -DCMAKE_INSTALL_PREFIX="$PREFIX" -P "$KAV_BUILD_DIR/kav_uninstall.cmake" >/dev/null
+  [ -z "$(find "$PREFIX" -type f)" ]
+  [ ! -e "$PREFIX/share/kav" ] && [ ! -e "$PREFIX/share/doc/kav" ]
+  # Run again, it finds nothing to remove and still succeeds.
+  cmake -DCMAKE_INSTALL_PREFIX="$PREFIX" -P "$KAV_BUILD_DIR/kav_uninstall.cmake"
 }
 
 # pick_from SHELL SOURCE_LINE: kav target in SHELL with the reply 1, with
@@ -50,20 +88,22 @@ pick_from() {
   [ "$(pick_from fish "source '$repo/shell/kav.fish'")" = "$TREE/two/target" ]
 }
 
-@test "cpack makes a .tar.gz and a .deb that hold the install" {
+@test "cpack makes a .tar.gz and a .deb that hold the install, and the .deb passes lintian" {
   cpack --config "$KAV_BUILD_DIR/CPackConfig.cmake" -B "$BATS_TEST_TMPDIR/packages" >/dev/null
   local deb tgz
   deb=$(ls "$BATS_TEST_TMPDIR"/packages/kav_*.deb)
   tgz=$(ls "$BATS_TEST_TMPDIR"/packages/kav-*-linux-*.tar.gz)
-  local listing
-  listing=$(dpkg-deb -c "$deb")
-  for file in usr/bin/kav_picker usr/share/kav/kav.sh usr/share/kav/kav.fish usr/share/kav/kav_choose.sh \
-      usr/share/man/man1/kav.1 usr/share/man/man1/kav_picker.1; do
-    [[ "$listing" == *"./$file"* ]] || { echo "deb lacks $file"; return 1; }
-  done
+  [ "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)" = "$(printf './usr/%s\n' "${INSTALLED[@]}" | sort)" ]
+  [ "$(tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' | sort)" = "$(printf '%s\n' "${INSTALLED[@]}" | sort)" ]
   [ "$(dpkg-deb -f "$deb" Package)" = kav ]
-  tar -tzf "$tgz" | grep -q '/bin/kav_picker$'
-  # Unpacked, the .deb's tree works as installed.
+  # Checked as Debian would; lintian's note that it runs as root is not a finding.
+  local findings
+  findings=$(lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+  [ -z "$findings" ] || { echo "$findings"; return 1; }
+  lintian --fail-on error,warning "$deb" >/dev/null 2>&1
+  # Stripped: no symbol table left in the executables.
   dpkg-deb -x "$deb" "$BATS_TEST_TMPDIR/root"
+  ! readelf -S "$BATS_TEST_TMPDIR/root/usr/bin/kav_picker" | grep -q '\.symtab'
+  # Unpacked, the .deb's tree works as installed.
   [ "$(pick_from bash "source '$BATS_TEST_TMPDIR/root/usr/share/kav/kav.sh'")" = "$TREE/two/target" ]
 }
