@@ -2,25 +2,56 @@
 #
 #   source /path/to/share/kav/kav.fish
 #
-# and then `kav NAME` goes to a directory below the current one whose name
-# contains NAME, asking which one when there are several. Defines the
-# function kav and the variable __kav_choose, nothing else.
+# and then `kav WORD...` goes to a directory below the current one whose
+# name contains WORD, asking which one when there are several. The search is
+# kav_choose's; this file only finds it and changes directory, which a child
+# process cannot do for the shell. Defines the functions kav and __kav_cd
+# and the variable __kav_home, nothing else.
 
-set -g __kav_choose (builtin realpath (status dirname))/kav_choose.sh
+# Where this file really lies, links followed (conf.d, a dotfile manager),
+# so that kav_choose is found beside it in an install tree or a checkout.
+set -g __kav_home (builtin string replace -r '/[^/]*$' '' -- (builtin realpath -- (status filename)))
+
+# fish's own cd, under a name of ours: going through it keeps `cd -` and
+# prevd right after kav, whatever the user has made of cd.
+if builtin test -f $__fish_data_dir/functions/cd.fish
+    builtin string replace -r '^function cd ' 'function __kav_cd ' <$__fish_data_dir/functions/cd.fish | builtin source
+end
 
 function kav --description 'Go to a directory below this one by part of its name'
-    if contains -- "$argv[1]" -h --help
-        command sh -- $__kav_choose --help 3>&1
+    # $KAV_CHOOSE, else on PATH, else in the install tree or the checkout
+    # this file belongs to.
+    set -l finder $KAV_CHOOSE
+    if builtin test -z "$finder"
+        set finder (command -s kav_choose)
+    end
+    if builtin test -z "$finder"
+        for candidate in $__kav_home/../../bin/kav_choose $__kav_home/../build/kav_choose
+            if builtin test -f $candidate -a -x $candidate
+                set finder $candidate
+                break
+            end
+        end
+    end
+    if builtin test -z "$finder"
+        builtin printf '%s\n' 'kav: cannot find kav_choose: put it on PATH or set KAV_CHOOSE to its path' >&2
+        return 127
+    end
+    if builtin contains -- "$argv[1]" -h --help --version
+        command $finder $argv[1]
         return
     end
-    # The helper finds the candidates and runs the picker; what it prints is
-    # the directory to go to, relative to here. fish can hand it no other
-    # descriptor for the picker's dialogue than standard error, which is the
-    # terminal too.
-    command sh -- $__kav_choose $argv 3>&2 | read -l -z target
-    set -l kav_status $pipestatus[1]
-    test $kav_status -eq 0; or return $kav_status
-    test -n "$target"; or return 0
+    # What kav_choose prints is the directory to go to, relative to here. The
+    # picker's pages go to standard error, which is the terminal too: while
+    # fish takes that output, it can pass kav_choose no other descriptor.
+    set -l target (command $finder $argv 3>&2)
+    set -l kav_status $status
+    builtin test $kav_status -eq 0; or return $kav_status
+    builtin test -n "$target"; or return 0
     # "./" keeps CDPATH out and a name such as "-" from meaning anything.
-    builtin cd -- ./$target
+    if builtin functions -q __kav_cd
+        __kav_cd -- ./$target
+    else
+        builtin cd -- ./$target
+    end
 end

@@ -112,19 +112,20 @@ ChildRun wait_child(pid_t pid, int timeout_seconds) {
 
 namespace {
 
-// Reads the child's standard output and error while it runs, so that it
-// never waits on a full pipe, until it has ended and what it wrote is
-// drained. A descendant that keeps a pipe open does not hold the wait.
-void collect(pid_t pid, int out_fd, int err_fd, int timeout_seconds, ChildRun& run) {
+// Reads the child's standard output, standard error and descriptor 3 while
+// it runs, so that it never waits on a full pipe, until it has ended and
+// what it wrote is drained. A descendant that keeps a pipe open does not
+// hold the wait.
+void collect(pid_t pid, const int (&from)[3], int timeout_seconds, ChildRun& run) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-  std::string* sinks[2] = {&run.out, &run.err};
-  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[3] = {&run.out, &run.err, &run.fd3};
+  pollfd fds[3] = {{from[0], POLLIN, 0}, {from[1], POLLIN, 0}, {from[2], POLLIN, 0}};
   int wstatus = 0;
   bool ended = false;
   for (;;) {
-    const int ready = ::poll(fds, 2, ended ? 0 : 5);
+    const int ready = ::poll(fds, 3, ended ? 0 : 5);
     bool took = false;
-    for (int i = 0; i < 2 && ready > 0; ++i) {
+    for (int i = 0; i < 3 && ready > 0; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char bytes[65536];
       const ssize_t got = ::read(fds[i].fd, bytes, sizeof bytes);
@@ -148,6 +149,47 @@ void collect(pid_t pid, int out_fd, int err_fd, int timeout_seconds, ChildRun& r
   if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
 }
 
+void set_limit(int resource, unsigned long long bytes) {
+  const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  ::setrlimit(resource, &limit);
+}
+
+// In the child: its environment, limits and descriptors as `setup` says,
+// then the program.
+[[noreturn]] void become_child(const ChildSetup& setup, int in, int (&out)[2], int (&err)[2], int (&fd3)[2]) {
+  if (::chdir(setup.dir.c_str()) != 0) ::_exit(126);
+  if (setup.own_group) ::setpgid(0, 0);
+  move_fd(in, 0);
+  move_fd(out[1], 1);
+  move_fd(err[1], 2);
+  if (fd3[1] >= 0) move_fd(fd3[1], 3);
+  // Nothing else of ours: every other descriptor is closed.
+  for (int fd = fd3[1] >= 0 ? 4 : 3; fd < 1024; ++fd) ::close(fd);
+  // The default dispositions, whatever the test runner has.
+  ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGXFSZ, SIG_DFL);
+  if (setup.close_stdin) ::close(0);
+  if (setup.close_stdout) ::close(1);
+  if (setup.umask >= 0) ::umask(static_cast<mode_t>(setup.umask));
+  if (setup.address_space != 0) set_limit(RLIMIT_AS, setup.address_space);
+  if (setup.file_size >= 0) set_limit(RLIMIT_FSIZE, static_cast<unsigned long long>(setup.file_size));
+  for (const std::string& variable : setup.environment) {
+    const std::size_t equals = variable.find('=');
+    if (equals == std::string::npos) {
+      ::unsetenv(variable.c_str());
+    } else {
+      ::setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
+    }
+  }
+  std::vector<std::string> words = setup.command.empty() ? picker_command() : setup.command;
+  words.insert(words.end(), setup.extra_args.begin(), setup.extra_args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
 }  // namespace
 
 ChildRun run_picker(const ChildSetup& setup) {
@@ -157,41 +199,67 @@ ChildRun run_picker(const ChildSetup& setup) {
 
   int out[2];
   int err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
-  if (setup.stdout_reader_gone) ::close(out[0]);
+  int fd3[2] = {-1, -1};
+  if (::pipe(out) != 0 || ::pipe(err) != 0 || (setup.fd3_pipe && ::pipe(fd3) != 0)) {
+    throw std::runtime_error("pipe failed");
+  }
+  if (setup.stdout_reader_gone) {
+    ::close(out[0]);
+    out[0] = -1;
+  }
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) become_child(setup, ::open(in_path.c_str(), O_RDONLY), out, err, fd3);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (fd3[1] >= 0) ::close(fd3[1]);
+  ChildRun run;
+  const int from[3] = {out[0], err[0], fd3[0]};
+  collect(pid, from, setup.timeout_seconds, run);
+  for (const int fd : from) {
+    if (fd >= 0) ::close(fd);
+  }
+  return run;
+}
+
+StartedChild start_child(const ChildSetup& setup) {
+  int in[2];
+  int out[2];
+  int err[2];
+  int fd3[2] = {-1, -1};
+  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0 || (setup.fd3_pipe && ::pipe(fd3) != 0)) {
+    throw std::runtime_error("pipe failed");
+  }
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    if (::chdir(setup.dir.c_str()) != 0) ::_exit(126);
-    if (!setup.stdout_reader_gone) ::close(out[0]);
-    ::close(err[0]);
-    move_fd(::open(in_path.c_str(), O_RDONLY), 0);
-    move_fd(out[1], 1);
-    move_fd(err[1], 2);
-    // The default dispositions, whatever the test runner has.
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
-    if (setup.close_stdin) ::close(0);
-    if (setup.close_stdout) ::close(1);
-    if (setup.umask >= 0) ::umask(static_cast<mode_t>(setup.umask));
-    if (setup.address_space != 0) {
-      const rlimit limit{setup.address_space, setup.address_space};
-      ::setrlimit(RLIMIT_AS, &limit);
-    }
-    if (setup.file_size >= 0) {
-      const auto bytes = static_cast<rlim_t>(setup.file_size);
-      const rlimit limit{bytes, bytes};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    exec_picker(setup.extra_args);
+    ::close(in[1]);
+    become_child(setup, in[0], out, err, fd3);
   }
+  if (setup.own_group) ::setpgid(pid, pid);
+  ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
-  ChildRun run;
-  collect(pid, setup.stdout_reader_gone ? -1 : out[0], err[0], setup.timeout_seconds, run);
-  if (!setup.stdout_reader_gone) ::close(out[0]);
-  ::close(err[0]);
-  return run;
+  if (fd3[1] >= 0) ::close(fd3[1]);
+  return StartedChild{pid, in[1], out[0], err[0], fd3[0]};
+}
+
+std::string read_until(int fd, const std::string& expected, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::string seen;
+  while (seen.size() < expected.size() ||
+         seen.compare(seen.size() - expected.size(), expected.size(), expected) != 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+    char bytes[4096];
+    const ssize_t got = ::read(fd, bytes, sizeof bytes);
+    if (got <= 0) break;
+    seen.append(bytes, static_cast<std::size_t>(got));
+  }
+  return seen;
 }
 
 PipedChild start_piped_picker(const std::string& dir) {

@@ -44,8 +44,10 @@ bool windows_picker();
 /// makes every line feed a CR LF.
 std::string as_written(const std::string& console);
 
-/// How a child is started.
+/// How a child is started. Its descriptors are 0 to 2 (and 3 when asked
+/// for); every other one is closed.
 struct ChildSetup {
+  std::vector<std::string> command;      // the program and its arguments; empty: the picker
   std::string dir;                       // its working directory
   std::string input;                     // its standard input, whole
   std::string input_path;                // or, when set, a file to read it from
@@ -53,6 +55,9 @@ struct ChildSetup {
   unsigned long long address_space = 0;  // RLIMIT_AS in bytes; 0: unchanged
   int umask = -1;                        // the file-creation mask; -1: unchanged
   long long file_size = -1;              // RLIMIT_FSIZE in bytes; -1: unchanged
+  std::vector<std::string> environment;  // "NAME=value" to set, "NAME" to unset
+  bool fd3_pipe = false;                 // descriptor 3 a pipe, read into ChildRun::fd3
+  bool own_group = false;                // a process group of its own
   bool close_stdin = false;              // start with standard input closed
   bool close_stdout = false;             // start with standard output closed
   bool stdout_reader_gone = false;       // standard output a pipe nobody reads
@@ -63,14 +68,31 @@ struct ChildSetup {
 struct ChildRun {
   std::string out;
   std::string err;
+  std::string fd3;
   int status = -1;  // exit status, or -1 when it did not exit
   int signal = 0;   // the signal that ended it, if any
   bool timed_out = false;
 };
 
-/// Runs the picker with `setup` and waits for it to end (killing it after
-/// the timeout).
+/// Runs the child of `setup` (the picker unless a command is given) and
+/// waits for it to end, killing it after the timeout.
 ChildRun run_picker(const ChildSetup& setup);
+
+/// A child started with pipes for its standard streams and, when asked
+/// for, descriptor 3 (else -1), for runs that act on what it shows.
+struct StartedChild {
+  pid_t pid = -1;
+  int to_child = -1;  // its standard input
+  int out = -1;
+  int err = -1;
+  int fd3 = -1;
+};
+/// Starts the child of `setup`; its input is the pipe, not `setup.input`.
+StartedChild start_child(const ChildSetup& setup);
+
+/// Reads `fd` until what arrived ends with `expected`, at most `seconds`;
+/// returns what arrived.
+std::string read_until(int fd, const std::string& expected, int seconds);
 
 /// A picker started with pipes for standard input and output, for
 /// conversations that wait for each prompt.

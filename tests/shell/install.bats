@@ -1,12 +1,12 @@
 #!/usr/bin/env bats
 # A real install: `cmake --install` into a fresh prefix whose path holds a
-# blank, then kav from that prefix finds its picker beside itself, with
-# KAV_PICKER unset and no kav_picker on PATH; the uninstall removes exactly
+# blank, then kav from that prefix finds kav_choose and the picker in its
+# bin, with KAV_CHOOSE and KAV_PICKER unset and neither on PATH; the uninstall removes exactly
 # what was installed; cpack's packages hold the same tree. Needs
 # KAV_BUILD_DIR (the build tree); CTest sets it.
 
-INSTALLED=(bin/kav_picker share/kav/kav.sh share/kav/kav.fish share/kav/kav_choose.sh
-  share/man/man1/kav.1.gz share/man/man1/kav_picker.1.gz
+INSTALLED=(bin/kav_picker bin/kav_choose share/kav/kav.sh share/kav/kav.fish
+  share/man/man1/kav.1.gz share/man/man1/kav_picker.1.gz share/man/man1/kav_choose.1.gz
   share/doc/kav/README.md share/doc/kav/copyright share/doc/kav/changelog.gz)
 
 setup() {
@@ -21,7 +21,7 @@ setup() {
   for file in "${INSTALLED[@]}"; do
     [ -f "$PREFIX/$file" ] || { echo "missing $file"; return 1; }
   done
-  [ -x "$PREFIX/bin/kav_picker" ] && [ -x "$PREFIX/share/kav/kav_choose.sh" ]
+  [ -x "$PREFIX/bin/kav_picker" ] && [ -x "$PREFIX/bin/kav_choose" ]
   # Nothing else.
   [ "$(cd "$PREFIX" && find . -type f | sort)" = "$(printf './%s\n' "${INSTALLED[@]}" | sort)" ]
 }
@@ -31,13 +31,13 @@ setup() {
   # With the prefix's bin on PATH, man finds the pages by itself, and the
   # install says nothing of it.
   PATH="$PREFIX/bin:/usr/bin:/bin" cmake --install "$KAV_BUILD_DIR" --prefix "$PREFIX" >"$BATS_TEST_TMPDIR/again.log"
-  ! grep -q MANPATH "$BATS_TEST_TMPDIR/again.log"
+  if grep -q MANPATH "$BATS_TEST_TMPDIR/again.log"; then cat "$BATS_TEST_TMPDIR/again.log"; return 1; fi
   PATH="$PREFIX/bin:/usr/bin:/bin" MANPATH= man -w kav | grep -qxF "$PREFIX/share/man/man1/kav.1.gz"
   MANPATH="$PREFIX/share/man:" man -w kav_picker | grep -qxF "$PREFIX/share/man/man1/kav_picker.1.gz"
 }
 
 @test "the man pages render without warnings" {
-  for page in kav kav_picker; do
+  for page in kav kav_picker kav_choose; do
     warnings=$(MANWIDTH=80 man --warnings -l "$PREFIX/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || { echo "$page: $warnings"; return 1; }
     MANWIDTH=80 man -l "$PREFIX/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "EXIT STATUS"
@@ -69,21 +69,21 @@ setup() {
 # nothing but the system's directories on PATH; prints the directory after.
 pick_from() {
   printf '1\n' >"$BATS_TEST_TMPDIR/reply"
-  env -u KAV_PICKER PATH=/usr/bin:/bin TMPDIR="$BATS_TEST_TMPDIR" \
+  env -u KAV_PICKER -u KAV_CHOOSE PATH=/usr/bin:/bin TMPDIR="$BATS_TEST_TMPDIR" \
     "$1" -c "$2; cd '$TREE'; kav target >/dev/null 2>&1; pwd" <"$BATS_TEST_TMPDIR/reply"
 }
 
-@test "kav from the install tree finds bin/kav_picker in bash, zsh and fish" {
+@test "kav from the install tree finds bin/kav_choose and bin/kav_picker in bash, zsh and fish" {
   [ "$(pick_from bash "source '$PREFIX/share/kav/kav.sh'")" = "$TREE/two/target" ]
   [ "$(pick_from zsh "source '$PREFIX/share/kav/kav.sh'")" = "$TREE/two/target" ]
   [ "$(pick_from fish "source '$PREFIX/share/kav/kav.fish'")" = "$TREE/two/target" ]
 }
 
-@test "kav from a source tree finds build/kav_picker" {
+@test "kav from a source tree finds build/kav_choose and build/kav_picker" {
   local repo="$BATS_TEST_TMPDIR/repo"
   mkdir -p "$repo/shell" "$repo/build"
   cp "$PREFIX/share/kav/"* "$repo/shell/"
-  cp "$PREFIX/bin/kav_picker" "$repo/build/"
+  cp "$PREFIX/bin/kav_picker" "$PREFIX/bin/kav_choose" "$repo/build/"
   [ "$(pick_from bash "source '$repo/shell/kav.sh'")" = "$TREE/two/target" ]
   [ "$(pick_from fish "source '$repo/shell/kav.fish'")" = "$TREE/two/target" ]
 }
@@ -103,7 +103,12 @@ pick_from() {
   lintian --fail-on error,warning "$deb" >/dev/null 2>&1
   # Stripped: no symbol table left in the executables.
   dpkg-deb -x "$deb" "$BATS_TEST_TMPDIR/root"
-  ! readelf -S "$BATS_TEST_TMPDIR/root/usr/bin/kav_picker" | grep -q '\.symtab'
+  for program in kav_picker kav_choose; do
+    if readelf -S "$BATS_TEST_TMPDIR/root/usr/bin/$program" | grep -q '\.symtab'; then
+      echo "$program is not stripped"
+      return 1
+    fi
+  done
   # Unpacked, the .deb's tree works as installed.
   [ "$(pick_from bash "source '$BATS_TEST_TMPDIR/root/usr/share/kav/kav.sh'")" = "$TREE/two/target" ]
 }

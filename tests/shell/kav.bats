@@ -3,7 +3,8 @@
 # names, with replies for the picker on standard input. Every run also
 # checks that nothing was executed and no temporary directory was left.
 #
-# Needs KAV_PICKER (the built picker); CTest sets it.
+# Needs KAV_CHOOSE and KAV_PICKER (the built finder and picker); CTest sets
+# them.
 
 SHELLS=(bash zsh fish)
 SHELL_DIR="$BATS_TEST_DIRNAME/../../shell"
@@ -11,6 +12,7 @@ AWKWARD=('a b' 'a"b' '-x' '*' ';ls' '$(touch pwned)' $'caf\xe9' ' lead and trail
 
 setup() {
   : "${KAV_PICKER:?set KAV_PICKER to the built kav_picker}"
+  : "${KAV_CHOOSE:?set KAV_CHOOSE to the built kav_choose}"
   TREE="$BATS_TEST_TMPDIR/tree"
   export KAV_TMP="$BATS_TEST_TMPDIR/tmp"
   SHIMS="$BATS_TEST_TMPDIR/shims"
@@ -24,7 +26,7 @@ setup() {
   local name
   for name in "${AWKWARD[@]}"; do mkdir -p "$TREE/$name/$name"; done
   mkdir -p "$TREE/MixedCase" "$TREE/deep/er/MIXEDcase" "$TREE/.hidden/target_h" "$TREE/.git/objects"
-  mkdir -p "$TREE/linefeed_ok" "$TREE/line"$'\n'"feed/nested"
+  mkdir -p "$TREE/linefeed_ok" "$TREE/line"$'\n'"feed/nested" "$TREE/zz_"$'\r\t'"0: safe"
   ln -s . "$TREE/loop"
   ln -s MixedCase "$TREE/linked_mixedcase"
   touch_file "$TREE/mixedcase_file"
@@ -34,8 +36,8 @@ touch_file() { : >"$1"; }
 
 # run_kav SHELL REPLIES [ARG...]: kav ARG... in SHELL, started in the tree
 # with REPLIES on standard input, under nounset and with hostile aliases and
-# functions for cd, find, rm and sh. Sets status, dir (the shell's directory
-# afterwards), out and err.
+# functions for cd, find, rm, sh and kav_choose. Sets status, dir (the
+# shell's directory afterwards), out and err.
 run_kav() {
   local shell=$1 replies=$2
   shift 2
@@ -45,14 +47,14 @@ run_kav() {
   local script
   case $shell in
     bash) script='set -u; shopt -s expand_aliases
-      for f in cd find rm sh; do eval "$f() { echo hijacked $f; }"; alias $f="echo hijacked $f"; done
+      for f in cd find rm sh kav_choose; do eval "$f() { echo hijacked $f; }"; alias $f="echo hijacked $f"; done
       source "$KAV_SH"; builtin cd -- "$TREE" || exit 99
       kav "$@"; s=$?; printf "%s\n%s" "$s" "$PWD" >"$RESULT"' ;;
     zsh) script='setopt nounset
-      for f in cd find rm sh; do eval "$f() { echo hijacked $f; }"; alias $f="echo hijacked $f"; done
+      for f in cd find rm sh kav_choose; do eval "$f() { echo hijacked $f; }"; alias $f="echo hijacked $f"; done
       source "$KAV_SH"; builtin cd -- "$TREE" || exit 99
       kav "$@"; s=$?; printf "%s\n%s" "$s" "$PWD" >"$RESULT"' ;;
-    fish) script='for f in cd find rm sh; function $f; echo hijacked; end; end
+    fish) script='for f in cd find rm sh kav_choose; function $f; echo hijacked; end; end
       source $KAV_FISH; builtin cd -- $TREE; or exit 99
       kav $argv; set s $status; printf "%s\n%s" $s $PWD >$RESULT' ;;
   esac
@@ -118,9 +120,9 @@ dialogue() { if [ "$1" = fish ]; then printf '%s' "$err"; else printf '%s' "$out
     run_kav "$shell" ""
     [ "$status" = 1 ] || { echo "$shell: status $status"; return 1; }
     [ "$dir" = "$TREE" ] || { echo "$shell: in $dir"; return 1; }
-    local left_out='kav: left out 2 directories with a line feed in their paths'
+    local left_out='kav: left out 3 directories with a control character in their paths'
     if [ "$shell" = fish ]; then
-      [ "$err" = "$left_out"$'\n'"$shown" ] || { echo "$shell said:"; echo "$err"; return 1; }
+      [ "$err" = "$shown$left_out" ] || { echo "$shell said:"; echo "$err"; return 1; }
     else
       [ "$out" = "$shown" ] || { echo "$shell showed:"; echo "$out"; return 1; }
       [ "$err" = "$left_out" ] || { echo "$shell said: $err"; return 1; }
@@ -153,12 +155,32 @@ dialogue() { if [ "$1" = fish ]; then printf '%s' "$err"; else printf '%s' "$out
   done
 }
 
-@test "a name with a line feed is left out and counted" {
+@test "a path with a control character is left out and counted, so none can fake an entry" {
   for shell in "${SHELLS[@]}"; do
     run_kav "$shell" "" line
     [ "$status" = 0 ] || { echo "$shell: status $status"; return 1; }
     [ "$dir" = "$TREE/linefeed_ok" ] || { echo "$shell: in $dir"; return 1; }
-    [ "$err" = "kav: left out 1 directory with a line feed in its path" ] || { echo "$shell: $err"; return 1; }
+    [ "$err" = "kav: left out 1 directory with a control character in its path" ] || { echo "$shell: $err"; return 1; }
+    # The only match is the name made to look like a second "0: safe".
+    run_kav "$shell" "" safe
+    [ "$status" = 1 ] && [ "$dir" = "$TREE" ] || { echo "$shell: $status in $dir"; return 1; }
+    [ "$err" = "kav: left out 1 directory with a control character in its path"$'\n'"kav: no directory below here has 'safe' in its name" ] ||
+      { echo "$shell: $err"; return 1; }
+    [ -z "$out" ] || { echo "$shell showed: $out"; return 1; }
+  done
+}
+
+@test "several words: the last in the directory's name, the earlier ones above it in order" {
+  mkdir -p "$TREE/node_modules/@babel/parser/src" "$TREE/node_modules/@babel/parser/lib" "$TREE/src/parser"
+  for shell in "${SHELLS[@]}"; do
+    run_kav "$shell" "" parser src
+    [ "$status" = 0 ] || { echo "$shell: status $status, $err"; return 1; }
+    [ "$dir" = "$TREE/node_modules/@babel/parser/src" ] || { echo "$shell: in $dir"; return 1; }
+    run_kav "$shell" "" src parser
+    [ "$dir" = "$TREE/src/parser" ] || { echo "$shell: in $dir"; return 1; }
+    run_kav "$shell" "" lib parser
+    [ "$status" = 1 ] && [ "$err" = "kav: no directory below here has 'parser' in its name below 'lib'" ] ||
+      { echo "$shell: $status $err"; return 1; }
   done
 }
 
@@ -171,28 +193,49 @@ dialogue() { if [ "$1" = fish ]; then printf '%s' "$err"; else printf '%s' "$out
   done
 }
 
-@test "help and usage errors" {
+@test "help, version and usage errors" {
   for shell in "${SHELLS[@]}"; do
     for flag in -h --help; do
       run_kav "$shell" "" "$flag"
       [ "$status" = 0 ] && [ "$dir" = "$TREE" ] || { echo "$shell $flag: $status"; return 1; }
-      [[ "$out" == 'usage: kav [NAME]'* ]] || { echo "$shell $flag: $out"; return 1; }
+      [[ "$out" == 'usage: kav [--] [WORD...]'* ]] || { echo "$shell $flag: $out"; return 1; }
     done
+    run_kav "$shell" "" --version
+    [ "$status" = 0 ] && [[ "$out" =~ ^kav\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "$shell: $status $out"; return 1; }
     run_kav "$shell" "" -z
     [ "$status" = 2 ] && [[ "$err" == *'kav: unknown option: -z' ]] || { echo "$shell -z: $status $err"; return 1; }
-    run_kav "$shell" "" one two
-    [ "$status" = 2 ] && [[ "$err" == *'kav: give at most one NAME' ]] || { echo "$shell: $status $err"; return 1; }
+    [ -z "$out" ] || { echo "$shell -z: $out"; return 1; }
   done
 }
 
-@test "a picker that cannot be found is named, with a non-zero status" {
+@test "sourced through a symbolic link, kav finds kav_choose beside the real file" {
+  local links="$BATS_TEST_TMPDIR/links" repo="$BATS_TEST_TMPDIR/repo"
+  mkdir -p "$links" "$repo/shell" "$repo/build"
+  cp "$SHELL_DIR/kav.sh" "$SHELL_DIR/kav.fish" "$repo/shell/"
+  cp "$KAV_CHOOSE" "$KAV_PICKER" "$repo/build/"
+  ln -s "$repo/shell/kav.sh" "$links/kav.sh"
+  ln -s ../repo/shell/kav.fish "$links/kav.fish"
+  SHELL_DIR=$links
+  for shell in "${SHELLS[@]}"; do
+    KAV_CHOOSE= KAV_PICKER= run_kav "$shell" $'1\n' mixedcase
+    [ "$status" = 0 ] && [ "$dir" = "$TREE/deep/er/MIXEDcase" ] || { echo "$shell: $status in $dir: $err"; return 1; }
+  done
+}
+
+@test "a picker or a finder that cannot be found is named, with status 127" {
   local lonely="$BATS_TEST_TMPDIR/lonely"
   mkdir -p "$lonely"
-  cp "$SHELL_DIR"/kav.sh "$SHELL_DIR"/kav.fish "$SHELL_DIR"/kav_choose.sh "$lonely/"
+  cp "$SHELL_DIR"/kav.sh "$SHELL_DIR"/kav.fish "$KAV_CHOOSE" "$lonely/"
   SHELL_DIR=$lonely
   for shell in "${SHELLS[@]}"; do
-    KAV_PICKER= run_kav "$shell" $'0\n' mixedcase
+    KAV_CHOOSE="$lonely/kav_choose" KAV_PICKER= run_kav "$shell" $'0\n' mixedcase
     [ "$status" = 127 ] && [ "$dir" = "$TREE" ] || { echo "$shell: $status in $dir"; return 1; }
     [[ "$err" == *KAV_PICKER* ]] || { echo "$shell: $err"; return 1; }
+    # One candidate needs no picker.
+    KAV_CHOOSE="$lonely/kav_choose" KAV_PICKER= run_kav "$shell" "" er
+    [ "$status" = 0 ] && [ "$dir" = "$TREE/deep/er" ] || { echo "$shell: $status in $dir"; return 1; }
+    KAV_CHOOSE= run_kav "$shell" $'0\n' mixedcase
+    [ "$status" = 127 ] && [ "$dir" = "$TREE" ] || { echo "$shell: $status in $dir"; return 1; }
+    [ "$err" = 'kav: cannot find kav_choose: put it on PATH or set KAV_CHOOSE to its path' ] || { echo "$shell: $err"; return 1; }
   done
 }

@@ -1,12 +1,14 @@
 #!/usr/bin/env bats
 # kav in a real terminal: tmux, on a private socket, runs an interactive
 # shell with kav sourced; the test types as a person would and reads the
-# screen. Needs tmux and KAV_PICKER (the built picker); CTest sets it.
+# screen. Needs tmux, KAV_CHOOSE and KAV_PICKER (the built finder and
+# picker); CTest sets them.
 
 SHELL_DIR="$BATS_TEST_DIRNAME/../../shell"
 
 setup() {
   : "${KAV_PICKER:?set KAV_PICKER to the built kav_picker}"
+  : "${KAV_CHOOSE:?set KAV_CHOOSE to the built kav_choose}"
   TREE="$BATS_TEST_TMPDIR/tree"
   KAV_TMP="$BATS_TEST_TMPDIR/tmp"
   mkdir -p "$TREE/MixedCase" "$TREE/deep/er/MIXEDcase" "$TREE/a b" "$KAV_TMP"
@@ -32,7 +34,7 @@ start_shell() {
     fish) command="fish --no-config -i"; source_line="source '$SHELL_DIR/kav.fish'" ;;
   esac
   tmux -L "$SOCKET" -f /dev/null new-session -d -x 160 -y 50 \
-    "env -i HOME='$BATS_TEST_TMPDIR' PATH='$PATH' TERM=screen TMPDIR='$KAV_TMP' KAV_PICKER='$KAV_PICKER' PS1='$ ' $command"
+    "env -i HOME='$BATS_TEST_TMPDIR' PATH='$PATH' TERM=screen TMPDIR='$KAV_TMP' KAV_PICKER='$KAV_PICKER' KAV_CHOOSE='$KAV_CHOOSE' PS1='$ ' $command"
   type_line "$source_line"
   type_line "cd '$TREE'"
 }
@@ -69,7 +71,7 @@ where_now() {
 # files of its own in TMPDIR too).
 no_kav_folder_left() {
   local left
-  left=$(find "$KAV_TMP" -mindepth 1 -maxdepth 1 -name 'kav.*')
+  left=$(find "$KAV_TMP" -mindepth 1 -maxdepth 1 -name '.kav.*')
   [ -z "$left" ] || { echo "left behind: $left"; return 1; }
 }
 
@@ -86,15 +88,47 @@ no_kav_folder_left() {
   done
 }
 
-@test "Ctrl-C at the picker's prompt stays here and removes the temporary directory" {
+@test "Ctrl-C and Ctrl-\\ at the picker's prompt stay here and remove the temporary directory" {
+  for shell in bash zsh fish; do
+    for key in C-c 'C-\'; do
+      start_shell "$shell"
+      type_line "kav mixedcase"
+      wait_for '*'
+      tmux -L "$SOCKET" send-keys "$key"
+      sleep 0.2
+      [ "$(where_now)" = "$TREE" ] || { echo "$shell $key"; return 1; }
+      no_kav_folder_left || { echo "$shell $key"; return 1; }
+      tmux -L "$SOCKET" kill-server
+    done
+  done
+}
+
+@test "Ctrl-Z at the picker's prompt stops nothing: the picker still takes a reply" {
   for shell in bash zsh fish; do
     start_shell "$shell"
     type_line "kav mixedcase"
     wait_for '*'
-    tmux -L "$SOCKET" send-keys C-c
+    tmux -L "$SOCKET" send-keys C-z
     sleep 0.2
-    [ "$(where_now)" = "$TREE" ] || { echo "$shell"; return 1; }
+    type_line 1
+    [ "$(where_now)" = "$TREE/deep/er/MIXEDcase" ] || { echo "$shell"; return 1; }
     no_kav_folder_left || { echo "$shell"; return 1; }
+    tmux -L "$SOCKET" kill-server
+  done
+}
+
+@test "after kav, cd - goes back to where kav started" {
+  for shell in bash zsh fish; do
+    start_shell "$shell"
+    # Somewhere else before, so that a cd - that missed kav's cd would go there.
+    type_line "cd deep"
+    type_line "cd .."
+    type_line "kav mixedcase"
+    wait_for '*'
+    type_line 0
+    [ "$(where_now)" = "$TREE/MixedCase" ] || { echo "$shell"; return 1; }
+    type_line "cd -"
+    [ "$(where_now)" = "$TREE" ] || { echo "$shell: cd - went elsewhere"; return 1; }
     tmux -L "$SOCKET" kill-server
   done
 }

@@ -1,0 +1,82 @@
+#include "command_line.h"
+
+#ifndef KAV_VERSION
+#error "KAV_VERSION must be defined by the build"
+#endif
+
+namespace kav {
+
+namespace {
+
+// More earlier words than a directory's progress can count.
+constexpr std::size_t kMostWords = 255;
+
+std::string quoted(const std::string& word) { return "'" + word + "'"; }
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  std::size_t first = 0;
+  if (!arguments.empty()) {
+    const std::string& option = arguments[0];
+    if (option == "-h" || option == "--help") {
+      line.action = CommandLine::help;
+      return line;
+    }
+    if (option == "--version") {
+      line.action = CommandLine::version;
+      return line;
+    }
+    if (option == "--") {
+      first = 1;
+    } else if (option.size() > 1 && option[0] == '-') {
+      line.action = CommandLine::usage_error;
+      line.error = "unknown option: " + option;
+      return line;
+    }
+  }
+  line.words.assign(arguments.begin() + static_cast<std::ptrdiff_t>(first), arguments.end());
+  if (line.words.size() > kMostWords) {
+    line.action = CommandLine::usage_error;
+    line.error = "give at most " + std::to_string(kMostWords) + " words";
+  }
+  return line;
+}
+
+std::string usage_text() {
+  return "usage: kav [--] [WORD...]\n"
+         "       kav -h | --help | --version\n"
+         "\n"
+         "Go to a directory below this one whose name contains WORD, in any case.\n"
+         "With several WORDs, the last is in the directory's own name and each\n"
+         "earlier one, in the order given, in a directory above it. Without WORD\n"
+         "every directory below is a candidate. One candidate is entered at once;\n"
+         "several are shown ten at a time, the shallowest first: type the digit\n"
+         "of one and Enter to go there, Enter alone for the next page, q to stay.\n"
+         "Hidden directories and symbolic links are passed over.\n"
+         "\n"
+         "kav_picker is found as $KAV_PICKER, beside kav_choose, or on PATH.\n";
+}
+
+std::string version_text() { return "kav " KAV_VERSION "\n"; }
+
+std::string no_candidate_message(const std::vector<std::string>& words) {
+  if (words.empty() || (words.size() == 1 && words[0].empty())) return "no directory below here";
+  std::string message = "no directory below here has " + quoted(words.back()) + " in its name";
+  if (words.size() > 1) {
+    message += " below ";
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+      if (i > 0) message += ", then ";
+      message += quoted(words[i]);
+    }
+  }
+  return message;
+}
+
+std::string left_out_message(long count) {
+  if (count == 1) return "left out 1 directory with a control character in its path";
+  return "left out " + std::to_string(count) + " directories with a control character in their paths";
+}
+
+}  // namespace kav

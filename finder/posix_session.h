@@ -1,0 +1,72 @@
+#ifndef KAV_FINDER_POSIX_SESSION_H_
+#define KAV_FINDER_POSIX_SESSION_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "chooser.h"
+
+namespace kav {
+
+/// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT end kav_choose at once with
+/// 128 plus the signal's number, after removing the picker's private
+/// directory if there is one and ending the picker; ignores SIGPIPE, so
+/// that a picker gone shows as a failed write, and SIGTSTP, so that Ctrl-Z
+/// at the picker's prompt cannot stop the command that the user's shell is
+/// waiting on and freeze the terminal. Call first thing in main.
+void handle_signals();
+
+/// The picker run on POSIX. The list file in the private directory is a
+/// named pipe: the picker starts on it as soon as two candidates are known
+/// and shows its first page while the walk goes on; every candidate found
+/// later is written into the pipe, and closing it tells the picker the
+/// list is complete. The private directory is made under `tmpdir` with a
+/// hidden name (so that no walk lists it) and removed at every end.
+class PosixSession final : public PickerSession {
+ public:
+  /// `picker`: the picker's absolute path, or empty when none was found.
+  /// `dialogue`: the descriptor the picker writes its pages on.
+  PosixSession(std::string picker, int dialogue, std::string tmpdir);
+  ~PosixSession() override;
+  PosixSession(const PosixSession&) = delete;
+  PosixSession& operator=(const PosixSession&) = delete;
+
+  bool begin(std::string* error) override;
+  bool write(std::string_view bytes, std::string* error) override;
+  bool wanted() override;
+  End finish(std::string* picked, std::string* error) override;
+
+  /// Whether begin() failed because no picker was found.
+  bool picker_missing() const { return picker_missing_; }
+
+ private:
+  bool start_picker(std::string* error);
+  bool open_list(std::string* error);
+  bool flush(bool all);
+  bool picker_running();
+  int wait_picker();
+  bool read_selection(std::string* picked) const;
+  void remove_directory();
+
+  std::string picker_;
+  int dialogue_;
+  std::string tmpdir_;
+  std::string directory_;
+  int list_ = -1;
+  pid_t pid_ = -1;
+  int status_ = 0;       // the picker's wait status, once it has ended
+  bool ended_ = false;   // the picker has ended
+  bool broken_ = false;  // a write failed: the picker must not finish a partial list
+  bool picker_missing_ = false;
+  std::string error_;    // why the list could not be written
+  std::string pending_;  // written to the pipe when the picker takes it
+  long lines_written_ = 0;
+  std::chrono::steady_clock::time_point last_look_{};
+};
+
+}  // namespace kav
+
+#endif  // KAV_FINDER_POSIX_SESSION_H_

@@ -1,0 +1,169 @@
+#include "walk.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace kav {
+
+namespace {
+
+// Every name seen, end to end, in blocks that never move, so that the
+// store grows without copying what it holds.
+class NameStore {
+ public:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+  /// Keeps `name` (at most kBlock bytes) and returns where it lies.
+  std::uint64_t add(std::string_view name) {
+    if (blocks_.empty() || kBlock - used_ < name.size()) {
+      blocks_.push_back(std::make_unique<char[]>(kBlock));
+      used_ = 0;
+    }
+    const std::uint64_t at = (static_cast<std::uint64_t>(blocks_.size() - 1) << 32) | used_;
+    std::copy(name.begin(), name.end(), blocks_.back().get() + used_);
+    used_ += name.size();
+    return at;
+  }
+
+  std::string_view get(std::uint64_t at, std::size_t size) const {
+    return {blocks_[at >> 32].get() + (at & 0xffffffffu), size};
+  }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0;
+};
+
+struct Node {
+  std::uint64_t name_at;
+  std::uint32_t parent;
+  std::uint16_t name_size;
+  std::uint8_t progress;
+  bool controlled;  // its path holds a control character
+};
+
+bool has_control(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 1 && byte <= 31) || byte == 127;
+  });
+}
+
+// Byte order of a name as if a separator followed it. Kept in this order,
+// the directories of a level are in byte order of their paths followed by
+// a separator, and that is the order in which their children's paths sort:
+// a whole level is ordered by listing its parents in this order.
+bool before_as_parent(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  const int head = a.substr(0, common).compare(b.substr(0, common));
+  if (head != 0) return head < 0;
+  if (a.size() == b.size()) return false;
+  // One is a prefix of the other; the separator stands where the shorter ends.
+  if (a.size() < b.size()) return '/' < b[common];
+  return a[common] < '/';
+}
+
+class Walk : public EntrySink {
+ public:
+  Walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator)
+      : lister_(lister), matcher_(matcher), sink_(sink), separator_(separator) {}
+
+  bool run() {
+    nodes_.push_back(Node{names_.add(""), 0, 0, 0, false});
+    std::size_t level_begin = 0;
+    std::size_t level_end = 1;
+    while (level_begin < level_end) {
+      for (std::size_t parent = level_begin; parent < level_end; ++parent) {
+        if (!list_one(static_cast<std::uint32_t>(parent))) return false;
+      }
+      level_begin = level_end;
+      level_end = nodes_.size();
+    }
+    return true;
+  }
+
+  bool wanted(std::string_view name) override { return name.empty() || name[0] != '.'; }
+
+  void directory(std::string_view name) override {
+    if (nodes_.size() >= UINT32_MAX || name.size() > UINT16_MAX) throw std::bad_alloc();
+    const Node& parent = nodes_[parent_];
+    const int progress = matcher_.advance(parent.progress, name);
+    nodes_.push_back(Node{names_.add(name), parent_, static_cast<std::uint16_t>(name.size()),
+                          static_cast<std::uint8_t>(std::min(progress, 255)),
+                          parent.controlled || has_control(name)});
+  }
+
+ private:
+  std::string_view name_of(const Node& node) const { return names_.get(node.name_at, node.name_size); }
+
+  // Lists one directory, puts its children in order and hands on those
+  // that are candidates.
+  bool list_one(std::uint32_t parent) {
+    path_.clear();
+    for (std::uint32_t at = parent; at != 0; at = nodes_[at].parent) path_.push_back(name_of(nodes_[at]));
+    std::reverse(path_.begin(), path_.end());
+
+    parent_ = parent;
+    const std::size_t first = nodes_.size();
+    (void)lister_.list(path_, *this);  // what cannot be read is passed over
+    const auto children = nodes_.begin() + static_cast<std::ptrdiff_t>(first);
+    std::sort(children, nodes_.end(),
+              [this](const Node& a, const Node& b) { return before_as_parent(name_of(a), name_of(b)); });
+    if (!hand_on(first)) return false;
+    return sink_.listed();
+  }
+
+  bool hand_on(std::size_t first) {
+    const int parent_progress = nodes_[parent_].progress;
+    matched_.clear();
+    for (std::size_t child = first; child < nodes_.size(); ++child) {
+      if (matcher_.matches(parent_progress, name_of(nodes_[child]))) matched_.push_back(child);
+    }
+    if (matched_.empty()) return true;
+    std::sort(matched_.begin(), matched_.end(),
+              [this](std::size_t a, std::size_t b) { return name_of(nodes_[a]) < name_of(nodes_[b]); });
+    std::string& path = joined_;
+    path.clear();
+    for (std::string_view name : path_) {
+      path.append(name);
+      path.push_back(separator_);
+    }
+    const std::size_t stem = path.size();
+    for (std::size_t child : matched_) {
+      const Node& node = nodes_[child];
+      if (node.controlled) {
+        sink_.left_out();
+        continue;
+      }
+      path.resize(stem);
+      path.append(name_of(node));
+      if (!sink_.candidate(path)) return false;
+    }
+    return true;
+  }
+
+  Lister& lister_;
+  const Matcher& matcher_;
+  CandidateSink& sink_;
+  const char separator_;
+  NameStore names_;
+  std::deque<Node> nodes_;
+  std::uint32_t parent_ = 0;  // the directory being listed
+  std::vector<std::string_view> path_;
+  std::vector<std::size_t> matched_;
+  std::string joined_;
+};
+
+}  // namespace
+
+bool walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator) {
+  Walk walk(lister, matcher, sink, separator);
+  return walk.run();
+}
+
+}  // namespace kav

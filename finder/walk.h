@@ -1,0 +1,46 @@
+#ifndef KAV_FINDER_WALK_H_
+#define KAV_FINDER_WALK_H_
+
+#include <string_view>
+
+#include "lister.h"
+#include "matcher.h"
+
+namespace kav {
+
+/// Where the walk hands its candidates, in their final order: shallowest
+/// first, then in byte order of the path relative to the starting
+/// directory.
+class CandidateSink {
+ public:
+  virtual ~CandidateSink() = default;
+
+  /// A candidate: its path relative to the starting directory, names joined
+  /// by the separator. Returns false to stop the walk.
+  virtual bool candidate(std::string_view path) = 0;
+
+  /// A candidate that cannot be handed on because its path holds a control
+  /// character (bytes 1 to 31 and 127): a line feed would split it in the
+  /// list file, and a carriage return or a tab could fake an entry on the
+  /// picker's page.
+  virtual void left_out() = 0;
+
+  /// Called after each directory the walk has listed, readable or not.
+  /// Returns false to stop the walk.
+  virtual bool listed() { return true; }
+};
+
+/// Walks the tree of `lister` level by level from its starting directory,
+/// passing over every name that begins with a dot and (by the lister's
+/// contract) symbolic links, and what cannot be read. Every directory of a
+/// level is listed before any of the next, so the candidates of each are
+/// final as soon as its parent has been listed, and are handed on then.
+/// Returns false when the sink stopped it.
+///
+/// Memory: the walk keeps each directory's name and the index of its
+/// parent, never whole paths; a path is put together when it is handed on.
+bool walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator);
+
+}  // namespace kav
+
+#endif  // KAV_FINDER_WALK_H_

@@ -1,0 +1,509 @@
+// kav_choose run as the shell functions run it, on real trees: arguments,
+// replies and the environment in; standard output (the chosen path), the
+// picker's pages on descriptor 3, standard error and the status out. Every
+// run gets a $TMPDIR of its own, which must be empty again afterwards.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "command_line.h"
+#include "picker_text.h"
+
+namespace kavtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kAwkward[] = {
+    "a b", "a\"b", "-x", "*", ";ls", "$(touch pwned)", "caf\xe9", " lead and trail ", "back\\slash", "it's"};
+
+// The tree of awkward names that the shell tests use too.
+void make_awkward_tree(const std::string& tree) {
+  for (const char* name : kAwkward) fs::create_directories(tree + "/" + name + "/" + name);
+  for (const char* path : {"MixedCase", "deep/er/MIXEDcase", ".hidden/target_h", ".git/objects",
+                           "linefeed_ok", "line\nfeed/nested", "zz_\r\t0: safe"}) {
+    fs::create_directories(tree + "/" + path);
+  }
+  fs::create_directory_symlink(".", tree + "/loop");
+  fs::create_directory_symlink("MixedCase", tree + "/linked_mixedcase");
+  write_file(tree + "/mixedcase_file", "");
+}
+
+bool empty_directory(const std::string& path) { return fs::is_empty(path); }
+
+struct Choose {
+  const char* name;
+  std::vector<std::string> args;
+  std::string replies;
+  std::string out;       // the chosen path
+  std::string dialogue;  // what the picker showed on descriptor 3
+  std::string err;
+  int status;
+};
+
+void PrintTo(const Choose& row, std::ostream* out) { *out << row.name; }
+
+const std::string kLeftOutOne = "kav: left out 1 directory with a control character in its path\n";
+
+const Choose kRows[] = {
+    {"one_candidate_without_a_picker", {"er"}, "", "deep/er", "", "", 0},
+    {"several_the_picked_one",
+     {"mixedcase"},
+     "1\n",
+     "deep/er/MIXEDcase",
+     "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*",
+     "",
+     0},
+    {"several_given_up",
+     {"mixedcase"},
+     "q\n",
+     "",
+     "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*",
+     "",
+     1},
+    {"several_the_list_runs_out",
+     {"mixedcase"},
+     "",
+     "",
+     "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*",
+     "",
+     1},
+    {"none",
+     {"nothing_here"},
+     "",
+     "",
+     "",
+     "kav: no directory below here has 'nothing_here' in its name\n",
+     1},
+    {"hidden_names_passed_over",
+     {"target_h"},
+     "",
+     "",
+     "",
+     "kav: no directory below here has 'target_h' in its name\n",
+     1},
+    {"links_and_files_passed_over",
+     {"linked"},
+     "",
+     "",
+     "",
+     "kav: no directory below here has 'linked' in its name\n",
+     1},
+    {"star_is_a_star", {"*"}, "1\n", "*/*", "\n" + page({"*", "*/*"}) + "*", "", 0},
+    {"star_matches_nothing_else",
+     {"a*"},
+     "",
+     "",
+     "",
+     "kav: no directory below here has 'a*' in its name\n",
+     1},
+    {"double_dash_before_a_dash", {"--", "-x"}, "0\n", "-x", "\n" + page({"-x", "-x/-x"}) + "*", "", 0},
+    {"bytes_that_are_no_utf8",
+     {"CAF\xe9"},
+     "1\n",
+     "caf\xe9/caf\xe9",
+     "\n" + page({"caf\xe9", "caf\xe9/caf\xe9"}) + "*",
+     "",
+     0},
+    {"blanks_kept",
+     {" lead"},
+     "0\n",
+     " lead and trail ",
+     "\n" + page({" lead and trail ", " lead and trail / lead and trail "}) + "*",
+     "",
+     0},
+    {"control_characters_left_out_and_counted", {"line"}, "", "linefeed_ok", "", kLeftOutOne, 0},
+    {"a_faked_entry_is_left_out",
+     {"safe"},
+     "",
+     "",
+     "",
+     kLeftOutOne + "kav: no directory below here has 'safe' in its name\n",
+     1},
+    {"several_words", {"deep", "mixed"}, "", "deep/er/MIXEDcase", "", "", 0},
+    {"several_words_none",
+     {"mixed", "deep"},
+     "",
+     "",
+     "",
+     "kav: no directory below here has 'deep' in its name below 'mixed'\n",
+     1},
+    {"unknown_option", {"-z"}, "", "", "", kav::usage_text() + "kav: unknown option: -z\n", 2},
+    {"help", {"--help"}, "", kav::usage_text(), "", "", 0},
+    {"short_help", {"-h", "ignored"}, "", kav::usage_text(), "", "", 0},
+    {"version", {"--version"}, "", "kav " KAV_VERSION "\n", "", "", 0},
+};
+
+class ChooseRows : public ::testing::TestWithParam<Choose> {};
+
+ChildSetup choose_setup(const TempDir& tree, const TempDir& tmp, const std::vector<std::string>& args) {
+  ChildSetup setup;
+  setup.command = {KAV_CHOOSE_PATH};
+  setup.command.insert(setup.command.end(), args.begin(), args.end());
+  setup.dir = tree.path();
+  setup.fd3_pipe = true;
+  setup.environment = {"TMPDIR=" + tmp.path(), std::string("KAV_PICKER=") + KAV_PICKER_PATH,
+                       "LC_ALL=C.UTF-8"};
+  return setup;
+}
+
+TEST_P(ChooseRows, Run) {
+  const Choose& row = GetParam();
+  TempDir tree;
+  make_awkward_tree(tree.path());
+  TempDir tmp;
+  ChildSetup setup = choose_setup(tree, tmp, row.args);
+  setup.input = row.replies;
+  const ChildRun run = run_picker(setup);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.out, row.out);
+  EXPECT_EQ(run.fd3, row.dialogue);
+  EXPECT_EQ(run.err, row.err);
+  EXPECT_EQ(run.status, row.status);
+  EXPECT_TRUE(empty_directory(tmp.path())) << "the private directory is removed";
+  EXPECT_FALSE(fs::exists(tree / "pwned")) << "nothing in a name is run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ChooseRows, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Choose>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(Choose, WithoutDescriptorThreeThePagesGoToStandardError) {
+  TempDir tree;
+  make_awkward_tree(tree.path());
+  TempDir tmp;
+  ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
+  setup.fd3_pipe = false;
+  setup.input = "0\n";
+  const ChildRun run = run_picker(setup);
+  EXPECT_EQ(run.out, "MixedCase");
+  EXPECT_EQ(run.err, "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*");
+  EXPECT_EQ(run.status, 0);
+}
+
+// The list the picker is given: every candidate on a line of its own, in
+// order, and the end of the list once the walk is over. The picker here is
+// a script that keeps a copy of it.
+TEST(Choose, ThePickerGetsEveryCandidateInOrderAndTheEnd) {
+  TempDir tree;
+  for (int i = 0; i < 30; ++i)
+    fs::create_directories(tree / ("d" + std::to_string(i % 3) + "/x" + std::to_string(i)));
+  TempDir tools;
+  const std::string copy = tools / "copy";
+  write_file(tools / "picker", "#!/bin/sh\ncat kav_dirs_found.txt > '" + copy + "'\nexit 1\n");
+  ASSERT_EQ(::chmod((tools / "picker").c_str(), 0755), 0);
+  TempDir tmp;
+  ChildSetup setup = choose_setup(tree, tmp, {"x"});
+  setup.environment.push_back("KAV_PICKER=" + tools / "picker");
+  const ChildRun run = run_picker(setup);
+  EXPECT_EQ(run.status, 1);
+  std::vector<std::string> expected;
+  for (int d = 0; d < 3; ++d) {
+    std::vector<std::string> names;
+    for (int i = d; i < 30; i += 3) names.push_back("d" + std::to_string(d) + "/x" + std::to_string(i));
+    std::sort(names.begin(), names.end());
+    expected.insert(expected.end(), names.begin(), names.end());
+  }
+  EXPECT_EQ(read_file(copy), list_of(expected));
+  EXPECT_TRUE(empty_directory(tmp.path()));
+}
+
+struct OddPicker {
+  const char* name;
+  std::string script;
+  std::string err;
+};
+
+void PrintTo(const OddPicker& row, std::ostream* out) { *out << row.name; }
+
+class PickerThatMisbehaves : public ::testing::TestWithParam<OddPicker> {};
+
+// Whatever the picker does, kav_choose ends (it never waits on a list that
+// nobody reads), says what went wrong and removes its directory.
+TEST_P(PickerThatMisbehaves, IsReportedAndCleanedUp) {
+  TempDir tree;
+  make_awkward_tree(tree.path());
+  TempDir tools;
+  write_file(tools / "picker", "#!/bin/sh\n" + GetParam().script);
+  ASSERT_EQ(::chmod((tools / "picker").c_str(), 0755), 0);
+  TempDir tmp;
+  ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
+  setup.environment.push_back("KAV_PICKER=" + tools / "picker");
+  setup.timeout_seconds = 20;
+  const ChildRun run = run_picker(setup);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.err, GetParam().err);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(empty_directory(tmp.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, PickerThatMisbehaves,
+    ::testing::Values(
+        OddPicker{"ends_before_opening_the_list", "exit 3\n", "kav: kav_picker failed with status 3\n"},
+        OddPicker{"leaves_no_selection", "exec 0<kav_dirs_found.txt\nexit 0\n",
+                  "kav: kav_picker left no selection\n"},
+        OddPicker{"leaves_a_broken_selection", "printf '\"half' > kav_dir_selected.txt\nexit 0\n",
+                  "kav: kav_picker left no selection\n"},
+        OddPicker{"dies_of_a_signal", "kill -KILL $$\n", "kav: kav_picker failed with status 137\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Choose, APickerThatCannotBeFoundIs127AndOneCandidateNeedsNone) {
+  TempDir tree;
+  make_awkward_tree(tree.path());
+  TempDir tmp;
+  ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
+  setup.environment.push_back("KAV_PICKER=" + tree / "no_such_picker");
+  ChildRun run = run_picker(setup);
+  EXPECT_EQ(run.status, 127);
+  EXPECT_EQ(
+      run.err,
+      "kav: cannot find kav_picker: put it beside kav_choose or on PATH, or set KAV_PICKER to its path\n");
+  EXPECT_EQ(run.fd3, "");
+  setup.command = {KAV_CHOOSE_PATH, "er"};
+  run = run_picker(setup);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "deep/er");
+}
+
+// $KAV_PICKER (relative to where kav_choose starts), else beside
+// kav_choose, else on PATH.
+TEST(Choose, FindsThePickerBesideItselfThenOnPath) {
+  TempDir tree;
+  make_awkward_tree(tree.path());
+  TempDir tmp;
+  TempDir beside;
+  TempDir on_path;
+  fs::copy_file(KAV_CHOOSE_PATH, beside / "kav_choose");
+  fs::copy_file(KAV_PICKER_PATH, beside / "kav_picker");
+  fs::copy_file(KAV_PICKER_PATH, on_path / "kav_picker");
+  fs::copy_file(KAV_PICKER_PATH, tree / "relative_picker");
+  struct Where {
+    std::vector<std::string> environment;
+    std::string command;
+  };
+  const Where wheres[] = {
+      {{"KAV_PICKER", "PATH=/usr/bin:/bin"}, beside / "kav_choose"},
+      {{"KAV_PICKER", "PATH=/usr/bin:" + on_path.path()}, KAV_CHOOSE_PATH},
+      {{"KAV_PICKER=relative_picker", "PATH=/usr/bin:/bin"}, KAV_CHOOSE_PATH},
+  };
+  for (const Where& where : wheres) {
+    ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
+    setup.command = {where.command, "mixedcase"};
+    setup.environment.insert(setup.environment.end(), where.environment.begin(), where.environment.end());
+    setup.input = "1\n";
+    const ChildRun run = run_picker(setup);
+    EXPECT_EQ(run.status, 0) << where.command << ": " << run.err;
+    EXPECT_EQ(run.out, "deep/er/MIXEDcase");
+  }
+  fs::remove(beside / "kav_picker");
+  ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
+  setup.command = {beside / "kav_choose", "mixedcase"};
+  setup.environment.insert(setup.environment.end(), {"KAV_PICKER", "PATH=/usr/bin:/bin"});
+  EXPECT_EQ(run_picker(setup).status, 127);
+}
+
+// A $TMPDIR that cannot hold the private directory: one message naming it
+// and the reason, status 1, and no picker at all.
+struct BadTmp {
+  const char* name;
+  std::string reason;
+};
+
+TEST(Choose, ATmpdirThatIsMissingOrNoDirectoryIsNamedWithTheReason) {
+  TempDir tree;
+  make_awkward_tree(tree.path());
+  TempDir tmp;
+  write_file(tmp / "a_file", "");
+  const BadTmp cases[] = {{"missing", "No such file or directory"}, {"a_file", "Not a directory"}};
+  for (const BadTmp& bad : cases) {
+    ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
+    const std::string where = tmp / bad.name;
+    setup.environment.push_back("TMPDIR=" + where);
+    setup.input = "0\n";
+    const ChildRun run = run_picker(setup);
+    EXPECT_EQ(run.err, "kav: cannot make a temporary directory in " + where + ": " + bad.reason + "\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.fd3, "") << "no picker";
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// A small file system of our own, where the test may mount one (as root).
+class Mounted {
+ public:
+  Mounted(const std::string& at, const char* options) : at_(at) {
+    mounted_ = ::geteuid() == 0 && ::mount("kav_test", at.c_str(), "tmpfs", 0, options) == 0;
+  }
+  ~Mounted() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  Mounted(const Mounted&) = delete;
+  Mounted& operator=(const Mounted&) = delete;
+  bool ok() const { return mounted_; }
+  void make_read_only() {
+    mounted_ = ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0 && mounted_;
+  }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+};
+
+TEST(Choose, AReadOnlyOrFullTmpdirIsNamedWithTheReason) {
+  TempDir tree;
+  make_awkward_tree(tree.path());
+  TempDir tmp;
+  struct Case {
+    const char* options;
+    bool read_only;
+    std::string reason;
+  };
+  const Case cases[] = {{"size=64k", true, "Read-only file system"},
+                        {"size=64k,nr_inodes=1", false, "No space left on device"}};
+  for (const Case& bad : cases) {
+    Mounted small(tmp.path(), bad.options);
+    if (!small.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    if (bad.read_only) small.make_read_only();
+    ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
+    setup.input = "0\n";
+    const ChildRun run = run_picker(setup);
+    EXPECT_EQ(run.err, "kav: cannot make a temporary directory in " + tmp.path() + ": " + bad.reason + "\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.fd3, "") << "no picker";
+  }
+}
+
+// Full to the last byte but with inodes to spare, the directory and its pipe
+// can still be made; the picker's selection cannot be written, so the pick
+// does not count, and nothing is left behind.
+TEST(Choose, ATmpdirWithNoRoomForTheSelectionEndsWithoutAPath) {
+  TempDir tree;
+  make_awkward_tree(tree.path());
+  TempDir tmp;
+  Mounted small(tmp.path(), "size=8k");
+  if (!small.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  write_file(tmp / "filler", "");
+  {
+    std::FILE* filler = std::fopen((tmp / "filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    const std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+  }
+  ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
+  setup.input = "0\n";
+  const ChildRun run = run_picker(setup);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.fd3, "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*" + kNotWritten);
+  fs::remove(tmp / "filler");
+  EXPECT_TRUE(empty_directory(tmp.path()));
+}
+
+// Starts kav_choose on the awkward tree and waits for the picker's prompt.
+class AtThePrompt {
+ public:
+  explicit AtThePrompt(const std::string& tmpdir, bool own_group = false) {
+    make_awkward_tree(tree_.path());
+    ChildSetup setup = choose_setup(tree_, tmp_, {"mixedcase"});
+    setup.environment.push_back("TMPDIR=" + tmpdir);
+    setup.own_group = own_group;
+    child_ = start_child(setup);
+    shown_ = read_until(child_.fd3, "*", 10);
+  }
+  ~AtThePrompt() {
+    if (!ended_) {
+      ::kill(child_.pid, SIGKILL);
+      wait_child(child_.pid, 5);
+    }
+    for (const int fd : {child_.to_child, child_.out, child_.err, child_.fd3}) ::close(fd);
+  }
+  AtThePrompt(const AtThePrompt&) = delete;
+  AtThePrompt& operator=(const AtThePrompt&) = delete;
+
+  const std::string& shown() const { return shown_; }
+  const StartedChild& child() const { return child_; }
+
+  /// Waits for kav_choose to end.
+  ChildRun end() {
+    ended_ = true;
+    return wait_child(child_.pid, 10);
+  }
+
+ private:
+  TempDir tree_;
+  TempDir tmp_;
+  StartedChild child_;
+  std::string shown_;
+  bool ended_ = false;
+};
+
+class EndingSignal : public ::testing::TestWithParam<int> {};
+
+// A signal ends kav_choose with 128 plus its number, ends the picker (so
+// nothing is left reading the terminal) and removes the private directory.
+TEST_P(EndingSignal, EndsThePickerAndLeavesNothing) {
+  TempDir tmp;
+  AtThePrompt run(tmp.path());
+  ASSERT_EQ(run.shown(), "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*");
+  ASSERT_FALSE(empty_directory(tmp.path()));
+  ::kill(run.child().pid, GetParam());
+  const ChildRun ended = run.end();
+  EXPECT_EQ(ended.status, 128 + GetParam());
+  EXPECT_TRUE(empty_directory(tmp.path()));
+  // The picker held descriptor 3 too: its end closes it.
+  EXPECT_EQ(read_until(run.child().fd3, "never", 5), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Ctrl-Z sends SIGTSTP to the whole foreground group, kav_choose and the
+// picker: neither may stop, or the shell waiting on kav_choose would freeze.
+TEST(Choose, CtrlZAtThePromptStopsNothing) {
+  TempDir tmp;
+  AtThePrompt run(tmp.path(), true);
+  ASSERT_EQ(run.shown(), "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*");
+  ASSERT_EQ(::kill(-run.child().pid, SIGTSTP), 0);
+  ASSERT_EQ(::write(run.child().to_child, "1\n", 2), 2);
+  const ChildRun ended = run.end();
+  EXPECT_FALSE(ended.timed_out);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(read_until(run.child().out, "deep/er/MIXEDcase", 5), "deep/er/MIXEDcase");
+}
+
+// With $TMPDIR below the current directory, one run's private directory is
+// hidden from another's walk.
+TEST(Choose, AnotherRunsPrivateDirectoryIsNoCandidate) {
+  TempDir outer;
+  fs::create_directories(outer / "tmp");
+  fs::create_directories(outer / "work/kav_like");
+  AtThePrompt waiting(outer / "tmp");
+  ASSERT_FALSE(empty_directory(outer / "tmp"));
+  ChildSetup setup;
+  setup.command = {KAV_CHOOSE_PATH, "kav"};
+  setup.dir = outer.path();
+  setup.environment = {"TMPDIR=" + outer / "tmp", std::string("KAV_PICKER=") + KAV_PICKER_PATH};
+  const ChildRun run = run_picker(setup);
+  EXPECT_EQ(run.out, "work/kav_like");
+  EXPECT_EQ(run.status, 0);
+}
+
+}  // namespace
+}  // namespace kavtest

@@ -1,0 +1,160 @@
+#include "chooser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "locale_scope.h"
+#include "virtual_tree.h"
+
+namespace kav {
+namespace {
+
+using kavtest::VirtualTree;
+
+// A picker run in memory: it records when it began, what it was handed, and
+// ends as the test says.
+class FakeSession : public PickerSession {
+ public:
+  bool begin(std::string* error) override {
+    events.push_back("begin");
+    if (!begin_error.empty()) *error = begin_error;
+    return begin_error.empty();
+  }
+  bool write(std::string_view bytes, std::string* error) override {
+    list.append(bytes);
+    events.push_back("write");
+    if (!write_error.empty() && list.size() >= fail_at) {
+      *error = write_error;
+      return false;
+    }
+    return true;
+  }
+  bool wanted() override { return ++looks < picker_ends_after; }
+  End finish(std::string* picked, std::string* error) override {
+    events.push_back("finish");
+    *picked = answer;
+    *error = finish_error;
+    return end;
+  }
+
+  std::vector<std::string> events;
+  std::string list;
+  std::string begin_error;
+  std::string write_error;
+  std::size_t fail_at = 0;
+  int looks = 0;
+  int picker_ends_after = 1 << 30;  // directories listed before the picker ends
+  End end = End::picked;
+  std::string answer;
+  std::string finish_error;
+};
+
+Outcome choose_in(VirtualTree& tree, const std::vector<std::string>& words, FakeSession& session) {
+  const kavtest::LocaleScope locale("C");
+  const Matcher matcher(words);
+  return choose(tree, matcher, session, '/');
+}
+
+VirtualTree small_tree() {
+  VirtualTree tree;
+  for (const char* path : {"one/target", "two/target", "only", "deep/er/target"}) tree.add(path);
+  return tree;
+}
+
+TEST(Choose, NoCandidateNeedsNoPicker) {
+  VirtualTree tree = small_tree();
+  FakeSession session;
+  const Outcome outcome = choose_in(tree, {"nothing"}, session);
+  EXPECT_EQ(outcome.kind, Outcome::none);
+  EXPECT_TRUE(session.events.empty());
+}
+
+TEST(Choose, OneCandidateIsTakenAfterTheWholeWalkWithoutAPicker) {
+  VirtualTree tree = small_tree();
+  FakeSession session;
+  const Outcome outcome = choose_in(tree, {"only"}, session);
+  EXPECT_EQ(outcome.kind, Outcome::one);
+  EXPECT_EQ(outcome.path, "only");
+  EXPECT_TRUE(session.events.empty());
+  // Only the end of the walk can tell that there is no second one: every
+  // directory of the tree was listed.
+  EXPECT_EQ(tree.listed.size(), 9u);
+}
+
+TEST(Choose, ThePickerBeginsOnceTwoAreKnownAndGetsEveryCandidateInOrder) {
+  VirtualTree tree = small_tree();
+  FakeSession session;
+  session.answer = "two/target";
+  std::vector<std::string> events_when_deep;
+  tree.on_list = [&](const std::string& path) {
+    if (path == "deep/er") events_when_deep = session.events;
+  };
+  const Outcome outcome = choose_in(tree, {"target"}, session);
+  EXPECT_EQ(outcome.kind, Outcome::picked);
+  EXPECT_EQ(outcome.path, "two/target");
+  EXPECT_EQ(session.list, "one/target\ntwo/target\ndeep/er/target\n");
+  EXPECT_EQ(session.events, (std::vector<std::string>{"begin", "write", "write", "write", "finish"}));
+  // Begun, and the first two handed on, before the deeper level was read.
+  EXPECT_EQ(events_when_deep, (std::vector<std::string>{"begin", "write", "write"}));
+}
+
+TEST(Choose, APickerThatEndsStopsTheWalkAtOnce) {
+  VirtualTree tree;
+  for (const char* path : {"a/x", "b/x", "c/x", "d/x/y/z"}) tree.add(path);
+  FakeSession session;
+  session.picker_ends_after = 3;  // it ends while the third directory is read
+  session.end = PickerSession::End::nothing;
+  const Outcome outcome = choose_in(tree, {}, session);
+  EXPECT_EQ(outcome.kind, Outcome::nothing);
+  EXPECT_EQ(tree.listed, (std::vector<std::string>{"", "a", "b"}));
+  EXPECT_EQ(session.events.back(), "finish");
+}
+
+TEST(Choose, APickerThatCannotBeginIsAFailureAndNeverFinishes) {
+  VirtualTree tree = small_tree();
+  FakeSession session;
+  session.begin_error = "cannot make a temporary directory in /nowhere: No such file or directory";
+  const Outcome outcome = choose_in(tree, {"target"}, session);
+  EXPECT_EQ(outcome.kind, Outcome::failed);
+  EXPECT_EQ(outcome.error, session.begin_error);
+  EXPECT_EQ(session.events, (std::vector<std::string>{"begin"}));
+  // The second candidate came from "two", the fifth directory listed.
+  EXPECT_EQ(tree.listed.size(), 5u) << "the walk stops at the failure";
+}
+
+TEST(Choose, AListThatCannotBeWrittenIsAFailureThoughThePickerEnds) {
+  VirtualTree tree = small_tree();
+  FakeSession session;
+  session.write_error = "cannot write the list for kav_picker: No space left on device";
+  session.fail_at = 12;
+  session.answer = "one/target";
+  const Outcome outcome = choose_in(tree, {"target"}, session);
+  EXPECT_EQ(outcome.kind, Outcome::failed);
+  EXPECT_EQ(outcome.error, session.write_error);
+  EXPECT_EQ(session.events.back(), "finish") << "the session is ended, so it can clean up";
+}
+
+TEST(Choose, ThePickersOwnFailureIsPassedOn) {
+  VirtualTree tree = small_tree();
+  FakeSession session;
+  session.end = PickerSession::End::failed;
+  session.finish_error = "kav_picker failed with status 3";
+  const Outcome outcome = choose_in(tree, {"target"}, session);
+  EXPECT_EQ(outcome.kind, Outcome::failed);
+  EXPECT_EQ(outcome.error, "kav_picker failed with status 3");
+}
+
+TEST(Choose, CountsWhatIsLeftOutWhateverTheOutcome) {
+  VirtualTree tree;
+  for (const char* path : {"bad\nname", "good_name", "also\rbad_name"}) tree.add(path);
+  FakeSession session;
+  const Outcome outcome = choose_in(tree, {"name"}, session);
+  EXPECT_EQ(outcome.kind, Outcome::one);
+  EXPECT_EQ(outcome.path, "good_name");
+  EXPECT_EQ(outcome.left_out, 2);
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,161 @@
+#include "walk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "locale_scope.h"
+#include "virtual_tree.h"
+
+namespace kav {
+namespace {
+
+using kavtest::VirtualTree;
+
+// Keeps what the walk hands on.
+class Collect : public CandidateSink {
+ public:
+  bool candidate(std::string_view path) override {
+    paths.emplace_back(path);
+    return stop_after == 0 || paths.size() < stop_after;
+  }
+  void left_out() override { ++left; }
+  std::vector<std::string> paths;
+  long left = 0;
+  std::size_t stop_after = 0;  // 0: never stop
+};
+
+std::vector<std::string> walked(VirtualTree& tree, const std::vector<std::string>& words,
+                                long* left = nullptr) {
+  const kavtest::LocaleScope locale("C");
+  const Matcher matcher(words);
+  Collect sink;
+  EXPECT_TRUE(walk(tree, matcher, sink, '/'));
+  if (left != nullptr) *left = sink.left;
+  return sink.paths;
+}
+
+using Paths = std::vector<std::string>;
+
+TEST(Walk, ShallowestFirstThenByteOrderOfTheWholePath) {
+  VirtualTree tree;
+  // Added out of order: the walk sorts. "foo-bar" and "foo.d" sort before
+  // "foo/..." below them, though "foo" sorts before both: a dash and a dot
+  // come before the separator.
+  for (const char* path : {"foo/x", "zeta", "foo-bar/x", "foo.d/x", "Upper/x", "a b/x", "foo/x/deep",
+                           "foo-bar/x/deep", "foo/a", "foo/x-y"}) {
+    tree.add(path);
+  }
+  EXPECT_EQ(walked(tree, {}),
+            (Paths{"Upper", "a b", "foo", "foo-bar", "foo.d", "zeta",                        //
+                   "Upper/x", "a b/x", "foo-bar/x", "foo.d/x", "foo/a", "foo/x", "foo/x-y",  //
+                   "foo-bar/x/deep", "foo/x/deep"}));
+}
+
+TEST(Walk, OrdersSiblingsThatArePrefixesOfEachOther) {
+  VirtualTree tree;
+  for (const char* path : {"p/a", "p-q/a", "p/a/z", "p/a-b/z", "p-q/a/z", "p/a.b/z", "p!/a/z"})
+    tree.add(path);
+  EXPECT_EQ(walked(tree, {"z"}), (Paths{"p!/a/z", "p-q/a/z", "p/a-b/z", "p/a.b/z", "p/a/z"}));
+}
+
+TEST(Walk, PassesOverDotNamesFilesAndLinksWithoutLookingAtThem) {
+  VirtualTree tree;
+  tree.add("src");
+  tree.add(".git/src");
+  tree.add(".hidden/deep/src");
+  tree.add("lib/.cache/src");
+  tree.add("src_file", VirtualTree::Kind::file);
+  tree.add("src_link", VirtualTree::Kind::link);
+  tree.add("lib/src");
+  EXPECT_EQ(walked(tree, {"src"}), (Paths{"src", "lib/src"}));
+  for (const std::string& listed : tree.listed) EXPECT_EQ(listed.find('.'), std::string::npos) << listed;
+  for (const std::string& name : tree.looked_at) EXPECT_EQ(name.find("/."), std::string::npos) << name;
+  EXPECT_EQ(tree.looked_at, (Paths{"src", "lib", "src_file", "src_link", "lib/src"}));
+}
+
+TEST(Walk, PassesOverWhatCannotBeRead) {
+  VirtualTree tree;
+  tree.add("closed/inside");
+  tree.add("open/inside");
+  tree.make_unreadable("closed");
+  EXPECT_EQ(walked(tree, {"inside"}), (Paths{"open/inside"}));
+}
+
+TEST(Walk, LeavesOutAndCountsPathsWithAControlCharacter) {
+  VirtualTree tree;
+  for (const char* path : {"ok_x", "line\nfeed_x", "cr\r\t0: fake_x", "del\x7f_x", "bell\a/x", "bell\a/ok_x",
+                           "ok_dir/x", "tab\tdir/deeper/x"}) {
+    tree.add(path);
+  }
+  long left = 0;
+  EXPECT_EQ(walked(tree, {"x"}, &left), (Paths{"ok_x", "ok_dir/x"}));
+  EXPECT_EQ(left, 6);
+  // Only candidates are counted: without a match nothing is said.
+  EXPECT_EQ(walked(tree, {"ok_dir"}, &left), (Paths{"ok_dir"}));
+  EXPECT_EQ(left, 0);
+  // Bytes of 128 and more are no control characters.
+  VirtualTree high;
+  high.add("caf\xe9/x\xff");
+  EXPECT_EQ(walked(high, {"x"}, &left), (Paths{"caf\xe9/x\xff"}));
+  EXPECT_EQ(left, 0);
+}
+
+TEST(Walk, SeveralWordsFollowThePathDown) {
+  VirtualTree tree;
+  for (const char* path : {"node_modules/@babel/parser/src", "node_modules/@babel/parser/lib", "src/parser",
+                           "parser/x/src", "parsers/src/src"}) {
+    tree.add(path);
+  }
+  EXPECT_EQ(walked(tree, {"parser", "src"}),
+            (Paths{"parsers/src", "parser/x/src", "parsers/src/src", "node_modules/@babel/parser/src"}));
+  EXPECT_EQ(walked(tree, {"src", "parser"}), (Paths{"src/parser"}));
+}
+
+TEST(Walk, StopsAsSoonAsTheSinkSaysSo) {
+  VirtualTree tree;
+  for (const char* path : {"a/b/c", "b/c/d", "c/d/e"}) tree.add(path);
+  const kavtest::LocaleScope locale("C");
+  const Matcher matcher({});
+  Collect sink;
+  sink.stop_after = 4;
+  EXPECT_FALSE(walk(tree, matcher, sink, '/'));
+  EXPECT_EQ(sink.paths, (Paths{"a", "b", "c", "a/b"}));
+  EXPECT_EQ(tree.listed, (Paths{"", "a"})) << "nothing more is read once stopped";
+}
+
+TEST(Walk, JoinsWithTheSeparatorItIsGiven) {
+  VirtualTree tree;
+  tree.add("a/b/c");
+  const kavtest::LocaleScope locale("C");
+  const Matcher matcher({"c"});
+  Collect sink;
+  EXPECT_TRUE(walk(tree, matcher, sink, '\\'));
+  EXPECT_EQ(sink.paths, (Paths{"a\\b\\c"}));
+}
+
+// A directory that takes long to read must not hold back what is already
+// final: when the walk reaches it, every shallower candidate, and those of
+// its own level from the parents listed before it, have been handed on.
+TEST(Walk, HandsOnFinalCandidatesBeforeReadingFurther) {
+  VirtualTree tree;
+  for (const char* path : {"m1", "m2", "a/m3", "b/slow/m5", "b/m4", "c/m6", "c/d/m7"}) tree.add(path);
+  const kavtest::LocaleScope locale("C");
+  const Matcher matcher({"m"});
+  Collect sink;
+  Paths seen_when_slow;
+  bool reached = false;
+  tree.on_list = [&](const std::string& path) {
+    if (path != "b/slow") return;
+    reached = true;
+    seen_when_slow = sink.paths;
+  };
+  EXPECT_TRUE(walk(tree, matcher, sink, '/'));
+  ASSERT_TRUE(reached);
+  EXPECT_EQ(seen_when_slow, (Paths{"m1", "m2", "a/m3", "b/m4", "c/m6"}));
+  EXPECT_EQ(sink.paths, (Paths{"m1", "m2", "a/m3", "b/m4", "c/m6", "b/slow/m5", "c/d/m7"}));
+}
+
+}  // namespace
+}  // namespace kav
