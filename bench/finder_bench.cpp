@@ -6,7 +6,8 @@
 //     are the shallowest ones too, though not in order);
 //   - time of the whole walk, for a word that matches nothing, against
 //     `find . -type d -iname '*W*'` and bfs;
-//   - kav_choose's peak memory over that walk, per 100,000 directories.
+//   - kav_choose's peak memory over that walk, per 100,000 directories;
+//   - the time completion takes to offer 100 names.
 // The trees are made once under TREES (deleting them is up to you) and the
 // page cache is warmed before anything is timed. bfs is left out where it
 // is not installed.
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
   const std::string pattern = std::string("*") + kWord + "*";
   const std::string nothing = std::string("*") + kNothing + "*";
   struct Row {
-    double page_kav, page_bfs, walk_kav, walk_find, walk_bfs;
+    double page_kav, page_bfs, walk_kav, walk_find, walk_bfs, complete;
     long peak_kib;
   };
   std::vector<Row> rows;
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
     const int runs = tree.directories > 500000 ? 3 : 5;
     // Warm the page cache, so that every tool meets the same tree.
     run_whole(tree.path, {"find", ".", "-type", "d", "-name", nothing});
-    std::vector<double> page_kav, page_bfs, walk_kav, walk_find, walk_bfs;
+    std::vector<double> page_kav, page_bfs, walk_kav, walk_find, walk_bfs, complete;
     long peak = 0;
     for (int run = 0; run < runs; ++run) {
       page_kav.push_back(run_until(tree.path, {choose, kWord}, true, '*', 1, {picker_setting}));
@@ -225,11 +226,13 @@ int main(int argc, char** argv) {
       walk_kav.push_back(kav.seconds);
       peak = std::max(peak, kav.peak_kib);
       walk_find.push_back(run_whole(tree.path, {"find", ".", "-type", "d", "-iname", nothing}).seconds);
-      if (have_bfs)
+      if (have_bfs) {
         walk_bfs.push_back(run_whole(tree.path, {"bfs", ".", "-type", "d", "-iname", nothing}).seconds);
+      }
+      complete.push_back(run_whole(tree.path, {choose, "--complete", "100", ""}).seconds);
     }
     rows.push_back(Row{median(page_kav), have_bfs ? median(page_bfs) : 0, median(walk_kav), median(walk_find),
-                       have_bfs ? median(walk_bfs) : 0, peak});
+                       have_bfs ? median(walk_bfs) : 0, median(complete), peak});
   }
 
   std::printf("\n4. kav_choose on generated trees, median of 5 runs (3 on the largest)\n");
@@ -260,6 +263,8 @@ int main(int argc, char** argv) {
     line("  bfs -iname", [&](const Row& row) { return figure(row.walk_bfs); });
     line("  ratio to bfs (goal <= 1.0)", [&](const Row& row) { return ratio(row.walk_kav, row.walk_bfs); });
   }
+  std::printf("   completion: 100 names for an empty word (fewer distinct ones walk the whole tree)\n");
+  line("  kav_choose --complete 100", [&](const Row& row) { return figure(row.complete); });
   line("  kav_choose's peak memory", [&](const Row& row) { return std::to_string(row.peak_kib) + " KiB"; });
   // What the walk itself costs, without the program's own: the growth from
   // the smallest tree.

@@ -13,6 +13,18 @@ constexpr std::size_t kMostWords = 255;
 
 std::string quoted(const std::string& word) { return "'" + word + "'"; }
 
+// A count in decimal digits alone, within reason.
+bool parse_count(const std::string& text, std::size_t* count) {
+  if (text.empty() || text.size() > 9) return false;
+  std::size_t value = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return false;
+    value = value * 10 + static_cast<std::size_t>(digit - '0');
+  }
+  *count = value;
+  return true;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
@@ -28,7 +40,16 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       line.action = CommandLine::version;
       return line;
     }
-    if (option == "--") {
+    if (option == "--complete") {
+      if (arguments.size() < 2 || !parse_count(arguments[1], &line.most)) {
+        line.action = CommandLine::usage_error;
+        line.error = "--complete takes the number of names to offer";
+        return line;
+      }
+      line.action = CommandLine::complete;
+      first = 2;
+      if (arguments.size() > 2 && arguments[2] == "--") first = 3;
+    } else if (option == "--") {
       first = 1;
     } else if (option.size() > 1 && option[0] == '-') {
       line.action = CommandLine::usage_error;
@@ -37,6 +58,13 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     }
   }
   line.words.assign(arguments.begin() + static_cast<std::ptrdiff_t>(first), arguments.end());
+  // No name holds a slash, so one at the end of a word (as a shell's
+  // completion leaves it after a directory's name) can only be meant as
+  // the end of the name.
+  for (std::string& word : line.words) {
+    const std::size_t end = word.find_last_not_of('/');
+    if (end != std::string::npos) word.erase(end + 1);
+  }
   if (line.words.size() > kMostWords) {
     line.action = CommandLine::usage_error;
     line.error = "give at most " + std::to_string(kMostWords) + " words";

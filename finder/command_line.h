@@ -6,14 +6,18 @@
 
 namespace kav {
 
-/// What the command line asks for: `kav_choose [--] [WORD...]`, or one of
-/// -h, --help and --version alone. Only the first argument can be an
-/// option; every later one is a word.
+/// What the command line asks for: `kav_choose [--] [WORD...]`, one of
+/// -h, --help and --version alone, or `kav_choose --complete N [--]
+/// [WORD...]` for the names that completing the last word offers (at most
+/// N of them). Only the first argument can be an option (with --complete,
+/// the first two); every later one is a word. Slashes at the end of a word
+/// are taken off, unless it is nothing but slashes.
 struct CommandLine {
-  enum Action { choose, help, version, usage_error };
+  enum Action { choose, complete, help, version, usage_error };
   Action action = choose;
   std::vector<std::string> words;
-  std::string error;  // for a usage error
+  std::size_t most = 0;  // for complete
+  std::string error;     // for a usage error
 };
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments);

@@ -23,6 +23,7 @@
 
 #include "chooser.h"
 #include "command_line.h"
+#include "complete.h"
 #include "matcher.h"
 #include "posix_lister.h"
 #include "posix_session.h"
@@ -94,6 +95,23 @@ std::string find_picker(const char* argv0) {
   return "";
 }
 
+// The names completion offers, one per line; nothing on standard error,
+// which would land in the middle of the user's command line.
+int complete(const kav::CommandLine& line) {
+  std::string names;
+  try {
+    const kav::Matcher matcher(line.words);
+    kav::PosixLister lister;
+    for (const std::string& name : kav::complete_names(lister, matcher, line.most, '/')) {
+      names += name;
+      names += '\n';
+    }
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  return write_all(1, names) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +129,8 @@ int main(int argc, char** argv) {
       (void)write_all(2, kav::usage_text());
       say(line.error);
       return 2;
+    case kav::CommandLine::complete:
+      return complete(line);
     case kav::CommandLine::choose:
       break;
   }

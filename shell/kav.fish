@@ -5,8 +5,10 @@
 # and then `kav WORD...` goes to a directory below the current one whose
 # name contains WORD, asking which one when there are several. The search is
 # kav_choose's; this file only finds it and changes directory, which a child
-# process cannot do for the shell. Defines the functions kav and __kav_cd
-# and the variable __kav_home, nothing else.
+# process cannot do for the shell. In an interactive shell it also loads
+# kav's completion. Defines the functions kav, __kav_finder and __kav_cd and
+# the variable __kav_home, and what the completion file defines, nothing
+# else.
 
 # Where this file really lies, links followed (conf.d, a dotfile manager),
 # so that kav_choose is found beside it in an install tree or a checkout.
@@ -18,21 +20,27 @@ if builtin test -f $__fish_data_dir/functions/cd.fish
     builtin string replace -r '^function cd ' 'function __kav_cd ' <$__fish_data_dir/functions/cd.fish | builtin source
 end
 
-function kav --description 'Go to a directory below this one by part of its name'
-    # $KAV_CHOOSE, else on PATH, else in the install tree or the checkout
-    # this file belongs to.
-    set -l finder $KAV_CHOOSE
-    if builtin test -z "$finder"
-        set finder (command -s kav_choose)
+# The path of kav_choose, or nothing: $KAV_CHOOSE, else on PATH, else in
+# the install tree or the checkout this file belongs to.
+function __kav_finder
+    if builtin test -n "$KAV_CHOOSE"
+        builtin printf '%s\n' $KAV_CHOOSE
+        return
     end
-    if builtin test -z "$finder"
-        for candidate in $__kav_home/../../bin/kav_choose $__kav_home/../build/kav_choose
-            if builtin test -f $candidate -a -x $candidate
-                set finder $candidate
-                break
-            end
+    if command -sq kav_choose
+        command -s kav_choose
+        return
+    end
+    for candidate in $__kav_home/../../bin/kav_choose $__kav_home/../build/kav_choose
+        if builtin test -f $candidate -a -x $candidate
+            builtin printf '%s\n' $candidate
+            return
         end
     end
+end
+
+function kav --description 'Go to a directory below this one by part of its name'
+    set -l finder (__kav_finder)
     if builtin test -z "$finder"
         builtin printf '%s\n' 'kav: cannot find kav_choose: put it on PATH or set KAV_CHOOSE to its path' >&2
         return 127
@@ -53,5 +61,16 @@ function kav --description 'Go to a directory below this one by part of its name
         __kav_cd -- ./$target
     else
         builtin cd -- ./$target
+    end
+end
+
+# Completion, where it is typed: from the checkout's shell/completion, or
+# from where the install put it.
+if status is-interactive
+    for completion in $__kav_home/completion/kav.fish $__kav_home/../fish/vendor_completions.d/kav.fish
+        if builtin test -f $completion
+            builtin source $completion
+            break
+        end
     end
 end

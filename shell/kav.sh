@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash source-path=SCRIPTDIR
 # kav for bash and zsh. Add to ~/.bashrc or ~/.zshrc:
 #
 #   source /path/to/share/kav/kav.sh
@@ -6,8 +6,9 @@
 # and then `kav WORD...` goes to a directory below the current one whose
 # name contains WORD, asking which one when there are several. The search is
 # kav_choose's; this file only finds it and changes directory, which a child
-# process cannot do for the shell. Defines the function kav and the
-# variable _kav_home, nothing else.
+# process cannot do for the shell. In an interactive shell it also loads
+# kav's completion. Defines the functions kav and _kav_finder and the
+# variable _kav_home, and what the completion file defines, nothing else.
 
 # Where this file really lies, links followed (a dotfile manager's link, say),
 # so that kav_choose is found beside it in an install tree or a checkout.
@@ -30,26 +31,35 @@ else
 fi
 _kav_home=${_kav_home%/*}
 
+# _kav_finder: the path of kav_choose in REPLY, or nothing there when there
+# is none: $KAV_CHOOSE, else on PATH, else in the install tree or the
+# checkout this file belongs to.
+_kav_finder() {
+  if [ -n "${ZSH_VERSION-}" ]; then
+    emulate -L zsh
+  fi
+  REPLY=${KAV_CHOOSE-}
+  if [ -z "$REPLY" ]; then
+    REPLY=$(command -v kav_choose 2>/dev/null)
+    case $REPLY in
+      /*) ;;
+      *) REPLY= ;;  # an alias or a function of that name is not it
+    esac
+  fi
+  if [ -z "$REPLY" ]; then
+    for REPLY in "$_kav_home/../../bin/kav_choose" "$_kav_home/../build/kav_choose" ""; do
+      [ -n "$REPLY" ] && [ -f "$REPLY" ] && [ -x "$REPLY" ] && break
+    done
+  fi
+}
+
 kav() {
   if [ -n "${ZSH_VERSION-}" ]; then
     emulate -L zsh
   fi
-  local _kav_choose _kav_target _kav_status
-  # $KAV_CHOOSE, else on PATH, else in the install tree or the checkout
-  # this file belongs to.
-  _kav_choose=${KAV_CHOOSE-}
-  if [ -z "$_kav_choose" ]; then
-    _kav_choose=$(command -v kav_choose 2>/dev/null)
-    case $_kav_choose in
-      /*) ;;
-      *) _kav_choose= ;;  # an alias or a function of that name is not it
-    esac
-  fi
-  if [ -z "$_kav_choose" ]; then
-    for _kav_choose in "$_kav_home/../../bin/kav_choose" "$_kav_home/../build/kav_choose" ""; do
-      [ -n "$_kav_choose" ] && [ -f "$_kav_choose" ] && [ -x "$_kav_choose" ] && break
-    done
-  fi
+  local _kav_choose _kav_target _kav_status REPLY
+  _kav_finder
+  _kav_choose=$REPLY
   if [ -z "$_kav_choose" ]; then
     printf '%s\n' 'kav: cannot find kav_choose: put it on PATH or set KAV_CHOOSE to its path' >&2
     return 127
@@ -70,3 +80,30 @@ kav() {
   # "./" keeps CDPATH out and a name such as "-" from meaning anything.
   builtin cd -- "./$_kav_target" || return
 }
+
+# Completion, where it is typed: from the checkout's shell/completion, or
+# from where the install put it for each shell.
+case $- in
+  *i*)
+    if [ -n "${ZSH_VERSION-}" ]; then
+      for _kav_completion in "$_kav_home/completion" "$_kav_home/../zsh/site-functions"; do
+        if [ -f "$_kav_completion/_kav" ]; then
+          # Found by compinit when it runs later; tied to kav now if it ran.
+          fpath=("$_kav_completion" "${fpath[@]}")
+          autoload -Uz _kav
+          if typeset -f compdef >/dev/null; then compdef _kav kav; fi
+          break
+        fi
+      done
+    elif [ -n "${BASH_VERSION-}" ]; then
+      for _kav_completion in "$_kav_home/completion/kav.bash" "$_kav_home/../bash-completion/completions/kav"; do
+        if [ -f "$_kav_completion" ]; then
+          # shellcheck source=completion/kav.bash
+          . "$_kav_completion"
+          break
+        fi
+      done
+    fi
+    unset _kav_completion
+    ;;
+esac

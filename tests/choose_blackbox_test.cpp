@@ -143,6 +143,27 @@ const Choose kRows[] = {
     {"help", {"--help"}, "", kav::usage_text(), "", "", 0},
     {"short_help", {"-h", "ignored"}, "", kav::usage_text(), "", "", 0},
     {"version", {"--version"}, "", "kav " KAV_VERSION "\n", "", "", 0},
+    {"a_slash_at_the_end_is_taken_off", {"er//"}, "", "deep/er", "", "", 0},
+    // The names that completion offers: distinct, shallowest first, no
+    // picker and no temporary directory.
+    {"complete_offers_distinct_names",
+     {"--complete", "100", "mixed"},
+     "",
+     "MixedCase\nMIXEDcase\n",
+     "",
+     "",
+     0},
+    {"complete_offers_each_name_once", {"--complete", "100", "*"}, "", "*\n", "", "", 0},
+    {"complete_is_bounded", {"--complete", "3", ""}, "", " lead and trail \n$(touch pwned)\n*\n", "", "", 0},
+    {"complete_with_earlier_words", {"--complete", "100", "--", "deep", "MIX"}, "", "MIXEDcase\n", "", "", 0},
+    {"complete_leaves_out_control_characters", {"--complete", "100", "safe"}, "", "", "", "", 0},
+    {"complete_needs_a_count",
+     {"--complete", "many"},
+     "",
+     "",
+     "",
+     kav::usage_text() + "kav: --complete takes the number of names to offer\n",
+     2},
 };
 
 class ChooseRows : public ::testing::TestWithParam<Choose> {};
@@ -486,6 +507,45 @@ TEST(Choose, CtrlZAtThePromptStopsNothing) {
   EXPECT_FALSE(ended.timed_out);
   EXPECT_EQ(ended.status, 0);
   EXPECT_EQ(read_until(run.child().out, "deep/er/MIXEDcase", 5), "deep/er/MIXEDcase");
+}
+
+// A bounded listing on a large tree opens only the directories it needs:
+// counted by strace, the system calls that open one.
+long directories_opened(const std::string& dir, const std::vector<std::string>& args) {
+  TempDir traced;
+  ChildSetup setup;
+  setup.command = {"strace", "-f", "-qq", "-e", "trace=openat", "-o", traced / "calls", KAV_CHOOSE_PATH};
+  setup.command.insert(setup.command.end(), args.begin(), args.end());
+  setup.dir = dir;
+  // The leak checker of a sanitizer build cannot work under strace.
+  setup.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+  const ChildRun run = run_picker(setup);
+  EXPECT_EQ(run.status, args[0] == "--complete" ? 0 : 1) << run.err;
+  const std::string calls = read_file(traced / "calls");
+  long opened = 0;
+  for (std::size_t at = calls.find("O_DIRECTORY"); at != std::string::npos;
+       at = calls.find("O_DIRECTORY", at + 1)) {
+    ++opened;
+  }
+  return opened;
+}
+
+TEST(Complete, StopsEarlyOnALargeTree) {
+  TempDir tree;
+  for (int a = 0; a < 20; ++a) {
+    for (int b = 0; b < 20; ++b) {
+      for (int c = 0; c < 5; ++c) {
+        fs::create_directories(
+            tree / ("d" + std::to_string(a) + "/e" + std::to_string(b) + "/f" + std::to_string(c)));
+      }
+    }
+  }
+  // Twenty names on the first level hold a "d": the top alone gives ten.
+  EXPECT_EQ(directories_opened(tree.path(), {"--complete", "10", "d"}), 1);
+  // The second level's first directory holds twenty names with an "e".
+  EXPECT_EQ(directories_opened(tree.path(), {"--complete", "15", "e"}), 2);
+  // Against the whole walk, which opens every directory.
+  EXPECT_GE(directories_opened(tree.path(), {"no_such_name"}), 1 + 20 + 20 * 20 + 20 * 20 * 5);
 }
 
 // With $TMPDIR below the current directory, one run's private directory is

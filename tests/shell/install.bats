@@ -6,6 +6,7 @@
 # KAV_BUILD_DIR (the build tree); CTest sets it.
 
 INSTALLED=(bin/kav_picker bin/kav_choose share/kav/kav.sh share/kav/kav.fish
+  share/bash-completion/completions/kav share/zsh/site-functions/_kav share/fish/vendor_completions.d/kav.fish
   share/man/man1/kav.1.gz share/man/man1/kav_picker.1.gz share/man/man1/kav_choose.1.gz
   share/doc/kav/README.md share/doc/kav/copyright share/doc/kav/changelog.gz)
 
@@ -24,6 +25,17 @@ setup() {
   [ -x "$PREFIX/bin/kav_picker" ] && [ -x "$PREFIX/bin/kav_choose" ]
   # Nothing else.
   [ "$(cd "$PREFIX" && find . -type f | sort)" = "$(printf './%s\n' "${INSTALLED[@]}" | sort)" ]
+}
+
+@test "the source line loads the installed completion in bash, zsh and fish" {
+  local home="$BATS_TEST_TMPDIR/home"
+  mkdir -p "$home"
+  [ "$(HOME=$home bash --norc -i -c "source '$PREFIX/share/kav/kav.sh'; complete -p kav" 2>/dev/null)" = \
+    "complete -F _kav_complete kav" ]
+  # compinit before the source line or after it.
+  [ "$(HOME=$home zsh -f -i -c "autoload -Uz compinit; compinit -u -d '$home/a'; source '$PREFIX/share/kav/kav.sh'; print -r -- \$_comps[kav]" 2>/dev/null)" = _kav ]
+  [ "$(HOME=$home zsh -f -i -c "source '$PREFIX/share/kav/kav.sh'; autoload -Uz compinit; compinit -u -d '$home/b'; print -r -- \$_comps[kav]" 2>/dev/null)" = _kav ]
+  HOME=$home fish --no-config -i -c "source '$PREFIX/share/kav/kav.fish'; complete -c kav" 2>/dev/null | grep -qF "complete kav -l version"
 }
 
 @test "the install's last word says how man finds pages outside PATH" {

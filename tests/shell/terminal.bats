@@ -30,7 +30,7 @@ start_shell() {
   local command source_line
   case $1 in
     bash) command="bash --norc --noprofile -i"; source_line="source '$SHELL_DIR/kav.sh'" ;;
-    zsh) command="zsh -f -i"; source_line="source '$SHELL_DIR/kav.sh'" ;;
+    zsh) command="zsh -f -i"; source_line="autoload -Uz compinit && compinit -u && source '$SHELL_DIR/kav.sh'" ;;
     fish) command="fish --no-config -i"; source_line="source '$SHELL_DIR/kav.fish'" ;;
   esac
   tmux -L "$SOCKET" -f /dev/null new-session -d -x 160 -y 50 \
@@ -47,6 +47,19 @@ wait_for() {
   local _
   for _ in $(seq 200); do
     tmux -L "$SOCKET" capture-pane -p | sed 's/[[:space:]]*$//' | grep -qxF -- "$1" && return 0
+    sleep 0.05
+  done
+  echo "never on the screen: $1"
+  tmux -L "$SOCKET" capture-pane -p
+  return 1
+}
+
+# wait_for_text TEXT: waits until TEXT stands anywhere on the screen, at
+# most ten seconds.
+wait_for_text() {
+  local _
+  for _ in $(seq 200); do
+    tmux -L "$SOCKET" capture-pane -p | grep -qF -- "$1" && return 0
     sleep 0.05
   done
   echo "never on the screen: $1"
@@ -129,6 +142,43 @@ no_kav_folder_left() {
     [ "$(where_now)" = "$TREE/MixedCase" ] || { echo "$shell"; return 1; }
     type_line "cd -"
     [ "$(where_now)" = "$TREE" ] || { echo "$shell: cd - went elsewhere"; return 1; }
+    tmux -L "$SOCKET" kill-server
+  done
+}
+
+# complete_and_enter SHELL TEXT DIR: types "kav TEXT", Tab, Enter, and
+# expects the shell in DIR afterwards, back in the tree then.
+complete_and_enter() {
+  tmux -L "$SOCKET" send-keys -l "kav $2"
+  tmux -L "$SOCKET" send-keys Tab
+  sleep 0.3
+  tmux -L "$SOCKET" send-keys Enter
+  [ "$(where_now)" = "$3" ] || { echo "$1: kav $2<Tab> went to $(where_now)"; tmux -L "$SOCKET" capture-pane -p; return 1; }
+  type_line "cd '$TREE'"
+}
+
+@test "Tab completes the names kav would list, quoted, and runs nothing in them" {
+  mkdir -p "$TREE/node_modules/x" "$TREE/code" "$TREE/with blank_od" "$TREE/x\$(touch pwned)od" "$TREE/zz/deep_od"
+  for shell in bash zsh fish; do
+    start_shell "$shell"
+    # Several: listed, the word left as typed (bash lists at the second Tab).
+    tmux -L "$SOCKET" send-keys -l "kav od"
+    tmux -L "$SOCKET" send-keys Tab
+    [ "$shell" != bash ] || { sleep 0.3; tmux -L "$SOCKET" send-keys Tab; }
+    for name in node_modules code deep_od; do wait_for_text "$name" || { echo "$shell"; return 1; }; done
+    tmux -L "$SOCKET" send-keys C-c
+    # One: completed whole, then entered.
+    complete_and_enter "$shell" blank "$TREE/with blank_od"
+    complete_and_enter "$shell" pwned "$TREE/x\$(touch pwned)od"
+    complete_and_enter "$shell" "deep mix" "$TREE/deep/er/MIXEDcase"
+    [ -z "$(find "$BATS_TEST_TMPDIR" -name pwned)" ] || { echo "$shell ran a name"; return 1; }
+    # Options, where an option can stand.
+    tmux -L "$SOCKET" send-keys -l "kav -"
+    tmux -L "$SOCKET" send-keys Tab
+    [ "$shell" != bash ] || { sleep 0.3; tmux -L "$SOCKET" send-keys Tab; }
+    wait_for_text "--version" || { echo "$shell"; return 1; }
+    tmux -L "$SOCKET" send-keys C-c
+    no_kav_folder_left || { echo "$shell"; return 1; }
     tmux -L "$SOCKET" kill-server
   done
 }

@@ -1,0 +1,28 @@
+# Completion for kav in fish: `kav WORD<Tab>` offers the names of the
+# directories that `kav WORD` would list (with earlier words typed, those of
+# `kav EARLIER... WORD`), shallowest first, as kav_choose finds them;
+# `kav -<Tab>` offers the options. Installed in fish's vendor_completions.d,
+# and loaded by kav.fish too, whose __kav_finder it uses to find kav_choose.
+# Defines the function __kav_complete, nothing else.
+
+function __kav_complete
+    set -l earlier (commandline -opc)[2..-1]
+    if builtin test "$earlier[1]" = --
+        set -e earlier[1]
+    end
+    set -l current (commandline -ct | builtin string unescape 2>/dev/null; or commandline -ct)
+    set -l finder
+    if builtin functions -q __kav_finder
+        set finder (__kav_finder)
+    else
+        set finder (command -s kav_choose)
+    end
+    builtin test -n "$finder"; or return
+    # At most as many names as a completion listing can sensibly show.
+    command $finder --complete 100 -- $earlier $current 2>/dev/null
+end
+
+complete -c kav -f
+complete -c kav -s h -l help -d 'Show the usage'
+complete -c kav -l version -d 'Show the version'
+complete -c kav -a '(__kav_complete)'

@@ -1,0 +1,53 @@
+#include "complete.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "locale_scope.h"
+#include "virtual_tree.h"
+
+namespace kav {
+namespace {
+
+using kavtest::VirtualTree;
+using Names = std::vector<std::string>;
+
+Names complete_in(VirtualTree& tree, const std::vector<std::string>& words, std::size_t most) {
+  const kavtest::LocaleScope locale("C");
+  const Matcher matcher(words);
+  return complete_names(tree, matcher, most, '/');
+}
+
+TEST(Complete, OffersEachDistinctNameOnceShallowestFirst) {
+  VirtualTree tree;
+  for (const char* path : {"zsrc", "lib/src", "src", "a/b/src", "a/SRC-gen", "src/.hidden_src", "x\ny_src"}) {
+    tree.add(path);
+  }
+  EXPECT_EQ(complete_in(tree, {"src"}, 100), (Names{"src", "zsrc", "SRC-gen"}));
+}
+
+TEST(Complete, TakesTheCandidatesOfEveryWordTyped) {
+  VirtualTree tree;
+  for (const char* path : {"parser/src", "parser/lib/style", "other/src", "parser/deep/sx"}) tree.add(path);
+  EXPECT_EQ(complete_in(tree, {"parser", "s"}, 100), (Names{"src", "sx", "style"}));
+}
+
+// A bounded listing reads only the levels it needs: here the first level
+// holds enough names, so nothing below it is opened.
+TEST(Complete, StopsReadingOnceItHasEnoughNames) {
+  VirtualTree tree;
+  for (int a = 0; a < 20; ++a) {
+    for (int b = 0; b < 20; ++b) tree.add("d" + std::to_string(100 + a) + "/e" + std::to_string(100 + b));
+  }
+  EXPECT_EQ(complete_in(tree, {"d"}, 5), (Names{"d100", "d101", "d102", "d103", "d104"}));
+  EXPECT_EQ(tree.listed, (Names{""}));
+  tree.listed.clear();
+  EXPECT_EQ(complete_in(tree, {"e"}, 3), (Names{"e100", "e101", "e102"}));
+  EXPECT_EQ(tree.listed, (Names{"", "d100"}));
+  EXPECT_TRUE(complete_in(tree, {"e"}, 0).empty());
+}
+
+}  // namespace
+}  // namespace kav
