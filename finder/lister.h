@@ -32,6 +32,14 @@ class Lister {
   /// itself), giving each entry but "." and ".." to `sink`. Returns false
   /// when the directory cannot be read; what it gave before then stands.
   virtual bool list(const std::vector<std::string_view>& path, EntrySink& sink) = 0;
+
+  /// Says that `path` will be listed with `sink`, after every directory
+  /// announced before it, so that it may be read ahead. The walk may stop
+  /// before it lists what it announced. Does nothing unless overridden.
+  virtual void announce(const std::vector<std::string_view>& path, EntrySink& sink) {
+    (void)path;
+    (void)sink;
+  }
 };
 
 }  // namespace kav

@@ -10,15 +10,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "chooser.h"
@@ -27,6 +30,7 @@
 #include "matcher.h"
 #include "posix_lister.h"
 #include "posix_session.h"
+#include "read_ahead.h"
 
 namespace {
 
@@ -95,6 +99,14 @@ std::string find_picker(const char* argv0) {
   return "";
 }
 
+// How many threads read directories ahead of the walk: the kernel reads
+// them side by side, as many as there are cores, up to a point.
+int read_ahead_workers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores <= 1) return 0;
+  return static_cast<int>(std::min(cores, 4u));
+}
+
 // The names completion offers, one per line; nothing on standard error,
 // which would land in the middle of the user's command line.
 int complete(const kav::CommandLine& line) {
@@ -142,8 +154,21 @@ int main(int argc, char** argv) {
   kav::Outcome outcome;
   try {
     const kav::Matcher matcher(line.words);
-    kav::PosixLister lister;
-    outcome = kav::choose(lister, matcher, session, '/');
+    const int workers = read_ahead_workers();
+    if (workers == 0) {
+      kav::PosixLister lister;
+      outcome = kav::choose(lister, matcher, session, '/');
+    } else {
+      std::unique_ptr<kav::ReadAhead> lister;
+      {
+        // The workers are made with every signal held, so that only this
+        // thread ever runs a handler.
+        const kav::AllSignalsHeld held;
+        lister =
+            std::make_unique<kav::ReadAhead>([] { return std::make_unique<kav::PosixLister>(); }, workers);
+      }
+      outcome = kav::choose(*lister, matcher, session, '/');
+    }
   } catch (const std::bad_alloc&) {
     say("out of memory");
     return 1;

@@ -58,9 +58,9 @@ class SignalsHeld {
     sigset_t held;
     sigemptyset(&held);
     for (const int signal : kEndSignals) sigaddset(&held, signal);
-    sigprocmask(SIG_BLOCK, &held, &before_);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
   }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
   const sigset_t& before() const { return before_; }
@@ -102,6 +102,14 @@ void handle_signals() {
   (void)std::signal(SIGPIPE, SIG_IGN);
   (void)std::signal(SIGTSTP, SIG_IGN);
 }
+
+AllSignalsHeld::AllSignalsHeld() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before_);
+}
+
+AllSignalsHeld::~AllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 PosixSession::PosixSession(std::string picker, int dialogue, std::string tmpdir)
     : picker_(std::move(picker)), dialogue_(dialogue), tmpdir_(std::move(tmpdir)) {}

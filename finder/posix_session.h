@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,19 @@ namespace kav {
 /// at the picker's prompt cannot stop the command that the user's shell is
 /// waiting on and freeze the terminal. Call first thing in main.
 void handle_signals();
+
+/// Holds every signal in this thread while it lives; threads started then
+/// begin with every signal held, and never run a handler.
+class AllSignalsHeld {
+ public:
+  AllSignalsHeld();
+  ~AllSignalsHeld();
+  AllSignalsHeld(const AllSignalsHeld&) = delete;
+  AllSignalsHeld& operator=(const AllSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
 
 /// The picker run on POSIX. The list file in the private directory is a
 /// named pipe: the picker starts on it as soon as two candidates are known

@@ -70,6 +70,9 @@ bool before_as_parent(std::string_view a, std::string_view b) {
 
 class Walk : public EntrySink {
  public:
+  // How many directories past the one being listed are announced.
+  static constexpr std::size_t kAhead = 256;
+
   Walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator)
       : lister_(lister), matcher_(matcher), sink_(sink), separator_(separator) {}
 
@@ -78,7 +81,13 @@ class Walk : public EntrySink {
     std::size_t level_begin = 0;
     std::size_t level_end = 1;
     while (level_begin < level_end) {
+      std::size_t announced = level_begin;
       for (std::size_t parent = level_begin; parent < level_end; ++parent) {
+        // The lister may read a little ahead of the walk.
+        for (; announced < level_end && announced <= parent + kAhead; ++announced) {
+          path_of(static_cast<std::uint32_t>(announced), ahead_);
+          lister_.announce(ahead_, *this);
+        }
         if (!list_one(static_cast<std::uint32_t>(parent))) return false;
       }
       level_begin = level_end;
@@ -101,12 +110,17 @@ class Walk : public EntrySink {
  private:
   std::string_view name_of(const Node& node) const { return names_.get(node.name_at, node.name_size); }
 
+  // The names from the starting directory down to `dir`, outermost first.
+  void path_of(std::uint32_t dir, std::vector<std::string_view>& path) const {
+    path.clear();
+    for (std::uint32_t at = dir; at != 0; at = nodes_[at].parent) path.push_back(name_of(nodes_[at]));
+    std::reverse(path.begin(), path.end());
+  }
+
   // Lists one directory, puts its children in order and hands on those
   // that are candidates.
   bool list_one(std::uint32_t parent) {
-    path_.clear();
-    for (std::uint32_t at = parent; at != 0; at = nodes_[at].parent) path_.push_back(name_of(nodes_[at]));
-    std::reverse(path_.begin(), path_.end());
+    path_of(parent, path_);
 
     parent_ = parent;
     const std::size_t first = nodes_.size();
@@ -155,6 +169,7 @@ class Walk : public EntrySink {
   std::deque<Node> nodes_;
   std::uint32_t parent_ = 0;  // the directory being listed
   std::vector<std::string_view> path_;
+  std::vector<std::string_view> ahead_;
   std::vector<std::size_t> matched_;
   std::string joined_;
 };

@@ -1,0 +1,125 @@
+#include "read_ahead.h"
+
+#include <new>
+
+namespace kav {
+
+namespace {
+
+// A worker takes this many directories at a time that follow one another,
+// so that they share their parents and its lister opens each once.
+constexpr std::size_t kRun = 8;
+
+// Keeps what a worker's lister finds, for the walk's sink to get later.
+class Keep : public EntrySink {
+ public:
+  Keep(EntrySink& walk, std::vector<std::string>& names) : walk_(walk), names_(names) {}
+  bool wanted(std::string_view name) override { return walk_.wanted(name); }
+  void directory(std::string_view name) override { names_.emplace_back(name); }
+
+ private:
+  EntrySink& walk_;
+  std::vector<std::string>& names_;
+};
+
+bool same_path(const std::vector<std::string>& kept, const std::vector<std::string_view>& path) {
+  if (kept.size() != path.size()) return false;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (kept[i] != path[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ReadAhead::ReadAhead(const std::function<std::unique_ptr<Lister>()>& make, int workers) : own_(make()) {
+  for (int i = 0; i < workers; ++i) {
+    listers_.push_back(make());
+    Lister& lister = *listers_.back();
+    workers_.emplace_back([this, &lister] { work(lister); });
+  }
+}
+
+ReadAhead::~ReadAhead() {
+  {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    stopping_ = true;
+  }
+  wake_workers_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void ReadAhead::read(Lister& lister, Listing& listing) {
+  std::vector<std::string_view> path(listing.path.begin(), listing.path.end());
+  Keep keep(*listing.sink, listing.names);
+  try {
+    listing.readable = lister.list(path, keep);
+  } catch (const std::bad_alloc&) {
+    listing.failed = true;
+  }
+}
+
+void ReadAhead::work(Lister& lister) {
+  std::unique_lock<std::mutex> hold(mutex_);
+  for (;;) {
+    wake_workers_.wait(hold, [this] { return stopping_ || next_ < first_ + queue_.size(); });
+    if (stopping_) return;
+    // A run of directories that follow one another; the queue only grows
+    // at its end and loses its front, and the front is never one that a
+    // worker has taken but not done, so these stay where they are.
+    const std::size_t from = next_;
+    const std::size_t to = std::min(first_ + queue_.size(), from + kRun);
+    std::vector<Listing*> run;
+    for (std::size_t at = from; at < to; ++at) {
+      Listing& listing = queue_[at - first_];
+      if (listing.taken) continue;
+      listing.taken = true;
+      run.push_back(&listing);
+    }
+    next_ = to;
+    hold.unlock();
+    for (Listing* listing : run) read(lister, *listing);
+    hold.lock();
+    for (Listing* listing : run) listing->done = true;
+    wake_walk_.notify_all();
+  }
+}
+
+void ReadAhead::announce(const std::vector<std::string_view>& path, EntrySink& sink) {
+  {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    queue_.emplace_back();
+    queue_.back().path.assign(path.begin(), path.end());
+    queue_.back().sink = &sink;
+  }
+  wake_workers_.notify_one();
+}
+
+bool ReadAhead::list(const std::vector<std::string_view>& path, EntrySink& sink) {
+  std::unique_lock<std::mutex> hold(mutex_);
+  if (queue_.empty() || !same_path(queue_.front().path, path)) {
+    hold.unlock();
+    return own_->list(path, sink);
+  }
+  Listing& listing = queue_.front();
+  if (!listing.taken) {
+    // No worker has come to it yet: the walk reads it itself.
+    listing.taken = true;
+    if (next_ == first_) ++next_;
+    hold.unlock();
+    read(*own_, listing);
+    hold.lock();
+    listing.done = true;
+  }
+  wake_walk_.wait(hold, [&listing] { return listing.done; });
+  Listing taken = std::move(listing);
+  queue_.pop_front();
+  ++first_;
+  if (next_ < first_) next_ = first_;
+  hold.unlock();
+  if (taken.failed) throw std::bad_alloc();
+  for (const std::string& name : taken.names) sink.directory(name);
+  return taken.readable;
+}
+
+}  // namespace kav

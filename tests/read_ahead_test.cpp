@@ -1,0 +1,122 @@
+#include "read_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "locale_scope.h"
+#include "matcher.h"
+#include "virtual_tree.h"
+#include "walk.h"
+
+namespace kav {
+namespace {
+
+using kavtest::VirtualTree;
+using Paths = std::vector<std::string>;
+
+class Collect : public CandidateSink {
+ public:
+  bool candidate(std::string_view path) override {
+    paths.emplace_back(path);
+    return stop_after == 0 || paths.size() < stop_after;
+  }
+  void left_out() override { ++left; }
+  Paths paths;
+  long left = 0;
+  std::size_t stop_after = 0;
+};
+
+VirtualTree a_larger_tree() {
+  VirtualTree tree;
+  for (int a = 0; a < 12; ++a) {
+    for (int b = 0; b < 9; ++b) {
+      for (int c = 0; c < 4; ++c) {
+        tree.add("d" + std::to_string(a) + "/e" + std::to_string(b) + (b % 3 == 0 ? "-x" : "") + "/f" +
+                 std::to_string(c));
+      }
+    }
+  }
+  tree.add(".hidden/deep/f1");
+  tree.add("d3/.cache/f2");
+  tree.add("d4/bad\nname/f3");
+  tree.make_unreadable("d5/e2");
+  return tree;
+}
+
+// Every worker reads its own copy of the tree; the copies outlive the
+// workers and say what each read.
+struct Copies {
+  class Lend : public Lister {
+   public:
+    explicit Lend(std::shared_ptr<VirtualTree> tree) : tree_(std::move(tree)) {}
+    bool list(const std::vector<std::string_view>& path, EntrySink& sink) override {
+      return tree_->list(path, sink);
+    }
+
+   private:
+    std::shared_ptr<VirtualTree> tree_;
+  };
+
+  explicit Copies(const VirtualTree& tree) : tree(tree) {}
+  std::unique_ptr<Lister> make() {
+    auto copy = std::make_shared<VirtualTree>(tree);
+    const std::lock_guard<std::mutex> hold(mutex);
+    made.push_back(copy);
+    return std::make_unique<Lend>(copy);
+  }
+  Paths all_listed() const {
+    Paths listed;
+    for (const auto& copy : made) listed.insert(listed.end(), copy->listed.begin(), copy->listed.end());
+    std::sort(listed.begin(), listed.end());
+    return listed;
+  }
+  const VirtualTree& tree;
+  std::mutex mutex;
+  std::vector<std::shared_ptr<VirtualTree>> made;
+};
+
+TEST(ReadAhead, GivesTheSameCandidatesInTheSameOrderReadingEachDirectoryOnce) {
+  const kavtest::LocaleScope locale("C");
+  for (const std::vector<std::string>& words : {std::vector<std::string>{}, {"f"}, {"x", "f2"}}) {
+    const Matcher matcher(words);
+    VirtualTree plain = a_larger_tree();
+    Collect expected;
+    ASSERT_TRUE(walk(plain, matcher, expected, '/'));
+
+    const VirtualTree tree = a_larger_tree();
+    Copies copies(tree);
+    Collect got;
+    {
+      ReadAhead ahead([&copies] { return copies.make(); }, 3);
+      EXPECT_TRUE(walk(ahead, matcher, got, '/'));
+    }
+    EXPECT_EQ(got.paths, expected.paths);
+    EXPECT_EQ(got.left, expected.left);
+    Paths listed = plain.listed;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(copies.all_listed(), listed) << "each directory read once, and none that is passed over";
+  }
+}
+
+TEST(ReadAhead, AWalkThatStopsEndsItsWorkers) {
+  const kavtest::LocaleScope locale("C");
+  const Matcher matcher({});
+  const VirtualTree tree = a_larger_tree();
+  Copies copies(tree);
+  Collect got;
+  got.stop_after = 20;
+  {
+    ReadAhead ahead([&copies] { return copies.make(); }, 2);
+    EXPECT_FALSE(walk(ahead, matcher, got, '/'));
+  }
+  ASSERT_EQ(got.paths.size(), 20u);
+  EXPECT_EQ(got.paths.front(), "d0");
+}
+
+}  // namespace
+}  // namespace kav
