@@ -35,11 +35,16 @@ class Lister {
 
   /// Says that `path` will be listed with `sink`, after every directory
   /// announced before it, so that it may be read ahead. The walk may stop
-  /// before it lists what it announced. Does nothing unless overridden.
+  /// before it lists what it announced; it then calls withdraw(). Does
+  /// nothing unless overridden.
   virtual void announce(const std::vector<std::string_view>& path, EntrySink& sink) {
     (void)path;
     (void)sink;
   }
+
+  /// Forgets what was announced and not listed, and returns once nothing
+  /// of it is being read: the sinks given with it are going away.
+  virtual void withdraw() {}
 };
 
 }  // namespace kav

@@ -1,5 +1,6 @@
 #include "read_ahead.h"
 
+#include <algorithm>
 #include <new>
 
 namespace kav {
@@ -93,6 +94,21 @@ void ReadAhead::announce(const std::vector<std::string_view>& path, EntrySink& s
     queue_.back().sink = &sink;
   }
   wake_workers_.notify_one();
+}
+
+void ReadAhead::withdraw() {
+  std::unique_lock<std::mutex> hold(mutex_);
+  // What no worker has taken is never read; what one has is waited for.
+  for (Listing& listing : queue_) {
+    if (!listing.taken) listing.taken = listing.done = true;
+  }
+  next_ = first_ + queue_.size();
+  wake_walk_.wait(hold, [this] {
+    return std::all_of(queue_.begin(), queue_.end(), [](const Listing& listing) { return listing.done; });
+  });
+  first_ += queue_.size();
+  next_ = first_;
+  queue_.clear();
 }
 
 bool ReadAhead::list(const std::vector<std::string_view>& path, EntrySink& sink) {

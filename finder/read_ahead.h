@@ -36,6 +36,7 @@ class ReadAhead final : public Lister {
 
   void announce(const std::vector<std::string_view>& path, EntrySink& sink) override;
   bool list(const std::vector<std::string_view>& path, EntrySink& sink) override;
+  void withdraw() override;
 
  private:
   struct Listing {

@@ -177,7 +177,13 @@ class Walk : public EntrySink {
 }  // namespace
 
 bool walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator) {
+  // Whatever ends the walk, nothing may go on reading for it once it is gone.
+  struct Withdraw {
+    Lister& lister;
+    ~Withdraw() { lister.withdraw(); }
+  };
   Walk walk(lister, matcher, sink, separator);
+  const Withdraw withdraw{lister};
   return walk.run();
 }
 

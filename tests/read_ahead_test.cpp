@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "locale_scope.h"
@@ -116,6 +119,39 @@ TEST(ReadAhead, AWalkThatStopsEndsItsWorkers) {
   }
   ASSERT_EQ(got.paths.size(), 20u);
   EXPECT_EQ(got.paths.front(), "d0");
+}
+
+// A worker is still reading a directory, slowly, when the walk stops: the
+// walk must not end before that read has, since the read uses the walk's
+// own sink.
+TEST(ReadAhead, AWalkEndsOnlyOnceNothingIsReadForIt) {
+  class Slow : public Lister {
+   public:
+    Slow(const VirtualTree& tree, std::atomic<int>& reading) : tree_(tree), reading_(reading) {}
+    bool list(const std::vector<std::string_view>& path, EntrySink& sink) override {
+      ++reading_;
+      if (path.size() == 1 && path[0] == "d9") std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const bool readable = tree_.list(path, sink);
+      --reading_;
+      return readable;
+    }
+
+   private:
+    VirtualTree tree_;
+    std::atomic<int>& reading_;
+  };
+
+  const kavtest::LocaleScope locale("C");
+  const Matcher matcher({});
+  const VirtualTree tree = a_larger_tree();
+  std::atomic<int> reading{0};
+  Collect got;
+  // Past the first level's twelve, so that the second level has been
+  // announced and is being read.
+  got.stop_after = 13;
+  ReadAhead ahead([&] { return std::make_unique<Slow>(tree, reading); }, 3);
+  EXPECT_FALSE(walk(ahead, matcher, got, '/'));
+  EXPECT_EQ(reading.load(), 0) << "a read went on after the walk had ended";
 }
 
 }  // namespace
