@@ -8,9 +8,19 @@ namespace {
 
 class Chooser : public CandidateSink {
  public:
-  Chooser(PickerSession& session, Outcome& outcome) : session_(session), outcome_(outcome) {}
+  Chooser(PickerSession& session, Outcome& outcome, PathWriter* writer)
+      : session_(session), outcome_(outcome), writer_(writer) {}
 
-  bool candidate(std::string_view path) override {
+  bool candidate(std::string_view found) override {
+    std::string_view path = found;
+    if (writer_ != nullptr) {
+      const int reason = writer_->write(found, written_);
+      if (reason != 0) {
+        ++outcome_.unwritable[reason];
+        return true;
+      }
+      path = written_;
+    }
     ++count_;
     if (count_ == 1) {
       outcome_.path = path;
@@ -48,6 +58,8 @@ class Chooser : public CandidateSink {
 
   PickerSession& session_;
   Outcome& outcome_;
+  PathWriter* writer_;
+  std::string written_;
   std::string line_;
   long count_ = 0;
   bool started_ = false;
@@ -56,9 +68,10 @@ class Chooser : public CandidateSink {
 
 }  // namespace
 
-Outcome choose(Lister& lister, const Matcher& matcher, PickerSession& session, char separator) {
+Outcome choose(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
+               PathWriter* writer) {
   Outcome outcome;
-  Chooser chooser(session, outcome);
+  Chooser chooser(session, outcome, writer);
   (void)walk(lister, matcher, chooser, separator);
   if (chooser.failed() && !chooser.started()) {
     outcome.kind = Outcome::failed;

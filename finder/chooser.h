@@ -43,6 +43,22 @@ class PickerSession {
   virtual End finish(std::string* picked, std::string* error) = 0;
 };
 
+/// How a candidate's path is written for the picker and for the caller:
+/// on POSIX as it is, on Windows in the console's code page. Abstract so
+/// that each platform says.
+class PathWriter {
+ public:
+  /// How many reasons there are for leaving a path out, 0 (none) included.
+  static constexpr int kReasons = 4;
+
+  virtual ~PathWriter() = default;
+
+  /// Writes `path` into `out`. Returns 0 when it can be written exactly,
+  /// else the reason why not (1 to kReasons - 1): the candidate is then left
+  /// out and counted under that reason.
+  virtual int write(std::string_view path, std::string& out) = 0;
+};
+
 /// How a search ended.
 struct Outcome {
   enum Kind {
@@ -55,14 +71,17 @@ struct Outcome {
   Kind kind = none;
   std::string path;
   std::string error;
-  long left_out = 0;  // candidates whose paths hold a control character
+  long left_out = 0;                           // candidates whose paths hold a control character
+  long unwritable[PathWriter::kReasons] = {};  // left out by the path writer, by reason
 };
 
 /// Walks the tree of `lister` for the candidates of `matcher` and settles
 /// on one: none or one without the picker; with two or more, the picker
 /// is started as soon as the second is known and each further candidate is
-/// handed on as it is found.
-Outcome choose(Lister& lister, const Matcher& matcher, PickerSession& session, char separator);
+/// handed on as it is found. Paths are written by `writer` when there is
+/// one, and stay as they are otherwise.
+Outcome choose(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
+               PathWriter* writer = nullptr);
 
 }  // namespace kav
 

@@ -84,7 +84,11 @@ std::string usage_text() {
          "of one and Enter to go there, Enter alone for the next page, q to stay.\n"
          "Hidden directories and symbolic links are passed over.\n"
          "\n"
+#ifdef _WIN32
+         "kav_picker.exe is found as %KAV_PICKER%, beside kav_choose.exe, or on PATH.\n";
+#else
          "kav_picker is found as $KAV_PICKER, beside kav_choose, or on PATH.\n";
+#endif
 }
 
 std::string version_text() { return "kav " KAV_VERSION "\n"; }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -564,6 +565,121 @@ TEST(Choose, AnotherRunsPrivateDirectoryIsNoCandidate) {
   EXPECT_EQ(run.out, "work/kav_like");
   EXPECT_EQ(run.status, 0);
 }
+
+// The same program built for Windows, run under Wine when the cross build
+// is given (KAV_WINDOWS_CHOOSE, KAV_WINDOWS_PICKER): the cases that hold on
+// both, on a tree of names Windows can hold. Wine gives the programs no
+// console, so the picker's pages come on standard error, and the code page
+// is the ANSI one, 1252; lines end in CR LF.
+const char* windows_program(const char* variable) {
+  const char* path = std::getenv(variable);
+  return path != nullptr && *path != '\0' ? path : nullptr;
+}
+
+void make_windows_tree(const std::string& tree) {
+  for (const char* name : {"a b", "x&y", "100%pure", "e!f", "g(h)", "caf\xc3\xa9", "it's", "-x"}) {
+    fs::create_directories(tree + "/" + name + "/" + name);
+  }
+  for (const char* path :
+       {"MixedCase", "deep/er/MIXEDcase", ".hidden/target_h", "\xd0\x94\xd0\xbe\xd0\xbc"}) {
+    fs::create_directories(tree + "/" + path);
+  }
+}
+
+// Where Wine keeps %TEMP% for this user.
+std::string wine_temp() {
+  const char* prefix = std::getenv("WINEPREFIX");
+  const passwd* user = ::getpwuid(::getuid());
+  return std::string(prefix != nullptr ? prefix : "") + "/drive_c/users/" +
+         (user != nullptr ? user->pw_name : "") + "/Temp";
+}
+
+bool no_kav_folder_in(const std::string& temp) {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(temp, ignored)) {
+    if (entry.path().filename().string().rfind(".kav.", 0) == 0) return false;
+  }
+  return true;
+}
+
+const std::string kWindowsShown = "\r\n\t0: MixedCase\r\n\t1: deep\\er\\MIXEDcase\r\n*";
+
+const Choose kWindowsRows[] = {
+    {"one_candidate_without_a_picker", {"er"}, "", "deep\\er", "", "", 0},
+    {"several_the_picked_one", {"mixedcase"}, "1\r\n", "deep\\er\\MIXEDcase", "", kWindowsShown, 0},
+    {"several_given_up", {"mixedcase"}, "q\r\n", "", "", kWindowsShown, 1},
+    {"several_the_list_runs_out", {"mixedcase"}, "", "", "", kWindowsShown, 1},
+    {"none",
+     {"nothing_here"},
+     "",
+     "",
+     "",
+     "kav: no directory below here has 'nothing_here' in its name\r\n",
+     1},
+    {"hidden_names_passed_over",
+     {"target_h"},
+     "",
+     "",
+     "",
+     "kav: no directory below here has 'target_h' in its name\r\n",
+     1},
+    {"star_matches_nothing", {"*"}, "", "", "", "kav: no directory below here has '*' in its name\r\n", 1},
+    {"double_dash_before_a_dash", {"--", "-x"}, "0\r\n", "-x", "", "\r\n\t0: -x\r\n\t1: -x\\-x\r\n*", 0},
+    {"in_the_code_page",
+     {"CAF"},
+     "1\r\n",
+     "caf\xe9\\caf\xe9",
+     "",
+     "\r\n\t0: caf\xe9\r\n\t1: caf\xe9\\caf\xe9\r\n*",
+     0},
+    {"awkward_characters_kept", {"&"}, "1\r\n", "x&y\\x&y", "", "\r\n\t0: x&y\r\n\t1: x&y\\x&y\r\n*", 0},
+    {"outside_the_code_page_left_out",
+     {"\xd0\x94"},
+     "",
+     "",
+     "",
+     "kav: left out 1 directory whose path code page 1252 cannot hold\r\n"
+     "kav: no directory below here has '?' in its name\r\n",
+     1},
+    {"several_words", {"deep", "mixed"}, "", "deep\\er\\MIXEDcase", "", "", 0},
+    {"complete_offers_distinct_names",
+     {"--complete", "100", "mixed"},
+     "",
+     "MixedCase\r\nMIXEDcase\r\n",
+     "",
+     "",
+     0},
+    {"version", {"--version"}, "", "kav " KAV_VERSION "\r\n", "", "", 0},
+};
+
+class WindowsChooseRows : public ::testing::TestWithParam<Choose> {};
+
+TEST_P(WindowsChooseRows, RunUnderWine) {
+  const char* choose = windows_program("KAV_WINDOWS_CHOOSE");
+  const char* picker = windows_program("KAV_WINDOWS_PICKER");
+  if (choose == nullptr || picker == nullptr) GTEST_SKIP() << "no Windows build given";
+  const Choose& row = GetParam();
+  TempDir tree;
+  make_windows_tree(tree.path());
+  ChildSetup setup;
+  setup.command = {"setarch", "-R", "wine", choose};
+  setup.command.insert(setup.command.end(), row.args.begin(), row.args.end());
+  setup.dir = tree.path();
+  setup.input = row.replies;
+  // The picker is found beside kav_choose.exe, as the zip has them.
+  setup.environment = {"KAV_PICKER"};
+  const ChildRun run = run_picker(setup);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.out, row.out);
+  EXPECT_EQ(run.err, row.err);
+  EXPECT_EQ(run.status, row.status);
+  EXPECT_TRUE(no_kav_folder_in(wine_temp())) << "the private folder is removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsRows, WindowsChooseRows, ::testing::ValuesIn(kWindowsRows),
+                         [](const ::testing::TestParamInfo<Choose>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kavtest

@@ -1,27 +1,30 @@
 #!/usr/bin/env bats
-# kav.cmd under Wine's cmd, with kav_picker.exe beside it as the zip has
-# them: a fixture tree of awkward names, replies on standard input, and the
-# directory the cmd session is left in, printed by cd after the call.
+# kav.cmd under Wine's cmd, with kav_choose.exe and kav_picker.exe beside it
+# as the zip has them: a fixture tree of awkward names, replies on standard
+# input, and the directory the cmd session is left in, printed by cd after
+# the call. Wine gives these programs no console, so the picker's pages come
+# on standard error and the code page is the ANSI one, 1252.
 #
-# Needs KAV_WINDOWS_PICKER (the cross-built kav_picker.exe) and a running
-# wineserver for WINEPREFIX; CTest provides both.
+# Needs KAV_WINDOWS_BUILD (the cross build tree) and a running wineserver
+# for WINEPREFIX; CTest provides both.
 
-SHELL_DIR="$BATS_TEST_DIRNAME/../../shell"
-AWKWARD=('a b' 'x&y' 'c^d' '100%pure' 'e!f' 'g(h)' $'caf\xc3\xa9' 'semi;colon' '(open' 'close)')
+AWKWARD=('a b' 'x&y' 'c^d' '100%pure' 'e!f' 'g(h)' $'caf\xc3\xa9' 'semi;colon' '(open' 'close)'
+  'p%Np' 'q%Fq' 'r%Sr')
 # What to type for each, as a distinctive part of the name.
-NAMES=('a b' 'x&y' 'c^d' 'pure' 'e!f' 'g(h)' 'caf' 'i;c' '(op' 'se)')
+NAMES=('a b' 'x&y' 'c^d' 'pure' 'e!f' 'g(h)' 'caf' 'i;c' '(op' 'se)' '%N' '%F' '%S')
 
 setup() {
-  : "${KAV_WINDOWS_PICKER:?set KAV_WINDOWS_PICKER to kav_picker.exe}"
+  : "${KAV_WINDOWS_BUILD:?set KAV_WINDOWS_BUILD to the cross build tree}"
   BIN="$BATS_TEST_TMPDIR/bin"
   TREE="$BATS_TEST_TMPDIR/tree"
   KAV_TEMP="$BATS_TEST_TMPDIR/temp"
   mkdir -p "$BIN" "$TREE" "$KAV_TEMP"
-  cp "$SHELL_DIR/kav.cmd" "$KAV_WINDOWS_PICKER" "$BIN/"
+  cp "$BATS_TEST_DIRNAME/../../shell/kav.cmd" "$KAV_WINDOWS_BUILD/kav_choose.exe" "$KAV_WINDOWS_BUILD/kav_picker.exe" "$BIN/"
   local name
   for name in "${AWKWARD[@]}"; do mkdir -p "$TREE/$name/$name"; done
   mkdir -p "$TREE/MixedCase" "$TREE/deep/MIXEDcase" "$TREE/zz/mixedcase2" "$TREE/aa/bb/mixedcase3" \
     "$TREE/.hidden/mixedcase_hidden" "$TREE/.hidden/hidden_only" "$TREE/single_one"
+  SESSION_START=""
 }
 
 # The Windows path of a Unix path, as Wine's Z: drive shows it.
@@ -31,8 +34,9 @@ win() { printf 'Z:%s' "${1//\//\\}"; }
 shown_path() { win "$1" | iconv -f UTF-8 -t CP1252; }
 
 # run_kav REPLIES [ARG...]: `kav ARG...` in a cmd session in the tree, with
-# kav's folder first on PATH and TEMP a folder of the test's own. Sets
-# status, dir, out (everything before the last two lines) and err.
+# kav's folder first on PATH, TEMP a folder of the test's own, and the lines
+# of SESSION_START before the call. Sets status, dir, out (everything
+# before "status=") and err, and checks that kav left nothing in TEMP.
 run_kav() {
   local replies=$1 args="" arg
   shift
@@ -40,12 +44,11 @@ run_kav() {
     # call parses the line once more, so a percent sign is doubled twice.
     args+=" \"${arg//%/%%%%}\""
   done
-  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\nset "PATH=%s;%%PATH%%"\r\ncall kav%s\r\necho status=%%errorlevel%%\r\ncd\r\n' \
-    "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" "$(win "$BIN")" "$args" >"$BATS_TEST_TMPDIR/session.cmd"
+  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\nset "PATH=%s;%%PATH%%"\r\n%scall kav%s\r\necho status=%%errorlevel%%\r\ncd\r\n' \
+    "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" "$(win "$BIN")" "$SESSION_START" "$args" >"$BATS_TEST_TMPDIR/session.cmd"
   printf '%s' "$replies" >"$BATS_TEST_TMPDIR/replies"
-  (cd "$TREE" && setarch -R wine cmd /c "$(win "$BATS_TEST_TMPDIR/session.cmd")") \
+  (cd "$TREE" && setarch -R wine cmd ${CMD_FLAGS-} /c "$(win "$BATS_TEST_TMPDIR/session.cmd")") \
     <"$BATS_TEST_TMPDIR/replies" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || true
-  # The picker's last prompt has no line end, so "status=" may follow it.
   local all
   all=$(cat "$BATS_TEST_TMPDIR/out"; printf .)
   all=${all%.}
@@ -53,9 +56,22 @@ run_kav() {
   local tail=${all##*status=}
   status=${tail%%$'\r'*}
   dir=$(printf '%s' "${tail#*$'\n'}" | tr -d '\r\n')
-  err=$(tr -d '\r' <"$BATS_TEST_TMPDIR/err")
-  [ -z "$(ls -A "$KAV_TEMP")" ] || { echo "left in TEMP: $(ls -A "$KAV_TEMP")"; return 1; }
+  err=$(cat "$BATS_TEST_TMPDIR/err"; printf .)
+  err=${err%.}
+  no_kav_folder_left
 }
+
+# kav's private folders are gone from TEMP. (Wine's cmd leaves a CMD*.tmp
+# file of its own there for every for /f.)
+no_kav_folder_left() {
+  local left
+  left=$(find "$KAV_TEMP" -mindepth 1 -maxdepth 1 -name '.kav.*')
+  [ -z "$left" ] || { echo "left in TEMP: $left"; return 1; }
+}
+
+# The messages of kav in what it wrote on standard error, the picker's
+# pages left aside.
+messages() { printf '%s' "$err" | tr -d '\r' | grep '^kav: ' || true; }
 
 @test "each awkward name is entered exactly, and nothing in it runs" {
   local i
@@ -66,23 +82,40 @@ run_kav() {
     [ "$dir" = "$(shown_path "$TREE/$name/$name")" ] || { echo "$name: in $dir"; return 1; }
     run_kav $'0\r\n' "${NAMES[i]}"
     [ "$dir" = "$(shown_path "$TREE/$name")" ] || { echo "$name: in $dir"; return 1; }
-    [ -z "$err" ] || { echo "$name: $err"; return 1; }
+    [ -z "$(messages)" ] || { echo "$name: $(messages)"; return 1; }
+    [ -z "$out" ] || { echo "$name: $out"; return 1; }
   done
 }
 
-@test "candidates come shallowest first, in any case, without dot names" {
+@test "candidates come shallowest first, in any case, without dot names; the pages on standard error" {
   run_kav $'3\n' mixedcase
   [ "$status" = 0 ] || { echo "status $status: $out $err"; return 1; }
   [ "$dir" = "$(shown_path "$TREE/aa/bb/mixedcase3")" ]
-  [ "$out" = $'\r\n\t0: MixedCase\r\n\t1: deep\\MIXEDcase\r\n\t2: zz\\mixedcase2\r\n\t3: aa\\bb\\mixedcase3\r\n*' ] ||
-    { echo "shown: $(od -c <<<"$out")"; return 1; }
+  [ "$err" = $'\r\n\t0: MixedCase\r\n\t1: deep\\MIXEDcase\r\n\t2: zz\\mixedcase2\r\n\t3: aa\\bb\\mixedcase3\r\n*' ] ||
+    { echo "shown: $(od -c <<<"$err")"; return 1; }
+  [ -z "$out" ]
+}
+
+@test "the user's DIRCMD changes nothing" {
+  for dircmd in /s /l /o:-n /b; do
+    SESSION_START="set \"DIRCMD=$dircmd\""$'\r\n'
+    run_kav $'3\n' mixedcase
+    [ "$dir" = "$(shown_path "$TREE/aa/bb/mixedcase3")" ] || { echo "$dircmd: in $dir"; return 1; }
+    [ "$err" = $'\r\n\t0: MixedCase\r\n\t1: deep\\MIXEDcase\r\n\t2: zz\\mixedcase2\r\n\t3: aa\\bb\\mixedcase3\r\n*' ] ||
+      { echo "$dircmd shown: $(od -c <<<"$err")"; return 1; }
+  done
 }
 
 @test "exactly one candidate is entered without asking" {
   run_kav "" single_one
   [ "$status" = 0 ]
   [ "$dir" = "$(shown_path "$TREE/single_one")" ]
-  [ -z "$out" ]
+  [ -z "$out$err" ]
+}
+
+@test "several words: the last in the directory's name, the earlier ones above it" {
+  run_kav "" aa mixed
+  [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/aa/bb/mixedcase3")" ] || { echo "$status in $dir: $err"; return 1; }
 }
 
 @test "no candidate, or only hidden ones: a message, status 1, directory unchanged" {
@@ -90,8 +123,52 @@ run_kav() {
     run_kav "" "$name"
     [ "$status" = 1 ] || { echo "$name: status $status"; return 1; }
     [ "$dir" = "$(shown_path "$TREE")" ] || { echo "$name: in $dir"; return 1; }
-    [ "$err" = "kav: no directory below here has \"$name\" in its name" ] || { echo "$name: $err"; return 1; }
+    [ "$(messages)" = "kav: no directory below here has '$name' in its name" ] || { echo "$name: $err"; return 1; }
   done
+}
+
+@test "directories with the hidden or the system attribute are passed over" {
+  mkdir -p "$TREE/attr_hidden/attr_below" "$TREE/attr_system" "$TREE/attr_plain"
+  setarch -R wine cmd /c "attrib +h $(win "$TREE/attr_hidden")" >/dev/null 2>&1
+  setarch -R wine cmd /c "attrib +s $(win "$TREE/attr_system")" >/dev/null 2>&1
+  run_kav "" attr_
+  [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/attr_plain")" ] || { echo "$status in $dir: $err"; return 1; }
+}
+
+@test "short 8.3 names never match" {
+  mkdir -p "$TREE/node_modules"
+  # Wine, like Windows, gives node_modules the short name NODE~IOW.
+  setarch -R wine cmd /c "dir /x /ad $(win "$TREE")" 2>/dev/null | grep -q 'NODE~IOW' || skip "no short names here"
+  run_kav "" iow
+  [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$TREE")" ] || { echo "$status in $dir"; return 1; }
+  run_kav "" '~'
+  [ "$status" = 1 ] || { echo "~: $status in $dir"; return 1; }
+}
+
+@test "a name the code page cannot hold is left out and counted, never entered as another" {
+  mkdir -p "$TREE/"$'\xd0\x94\xd0\xbe\xd0\xbc'"_cp" "$TREE/"$'\xe6\x97\xa5\xe6\x9c\xac'"_cp" "$TREE/plain_cp" \
+    "$TREE/"$'\xc5\x81\xc3\xb3d\xc5\xba' "$TREE/L"$'\xc3\xb3'"dz"
+  run_kav "" _cp
+  [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/plain_cp")" ] || { echo "$status in $dir"; return 1; }
+  [ "$(messages)" = "kav: left out 2 directories whose paths code page 1252 cannot hold" ] || { echo "$err"; return 1; }
+  # Łódź shows as Lódz in 1252 only by best fit: it is left out, and Lódz
+  # alone is entered.
+  run_kav "" dz
+  [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/L"$'\xc3\xb3'"dz")" ] || { echo "$status in $dir"; return 1; }
+}
+
+@test "with delayed expansion on in the caller, a path with a ! is left out, never entered as another" {
+  mkdir -p "$TREE/sub/dir!old!" "$TREE/sub/dir"
+  CMD_FLAGS=/v:on run_kav "" old
+  [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$TREE")" ] || { echo "v:on: $status in $dir"; return 1; }
+  [ "$(messages)" = "kav: left out 1 directory whose path holds a ! that cmd would expand (delayed expansion is on)"$'\n'"kav: no directory below here has 'old' in its name" ] ||
+    { echo "$err"; return 1; }
+  # With it off, as cmd starts by default, it is entered.
+  CMD_FLAGS=/v:off run_kav "" old
+  [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/sub/dir!old!")" ] || { echo "v:off: $status in $dir"; return 1; }
+  # Delayed expansion turned on by the caller's setlocal counts the same.
+  SESSION_START=$'setlocal EnableDelayedExpansion\r\n' run_kav "" old
+  [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$TREE")" ] || { echo "setlocal: $status in $dir"; return 1; }
 }
 
 @test "q, or a list that runs out, leaves the directory unchanged with status 1" {
@@ -107,19 +184,62 @@ direct_status() {
   (cd "$TREE" && setarch -R wine cmd /c "$(win "$BIN/kav.cmd")" "$@") >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" </dev/null
 }
 
-@test "help and usage errors" {
+@test "help, version and usage errors" {
   run_kav "" /?
-  [ "$status" = 0 ] && [[ "$out" == 'usage: kav [NAME]'* ]]
-  run direct_status one two
+  [ "$status" = 0 ] && [[ "$out" == 'usage: kav [--] [WORD...]'* ]]
+  run_kav "" --version
+  [ "$status" = 0 ] && [[ "$out" == "kav "[0-9]* ]]
+  run direct_status -z
   [ "$status" = 2 ]
-  [ "$(tr -d '\r' <"$BATS_TEST_TMPDIR/err")" = 'kav: give at most one NAME' ]
+  [ "$(tr -d '\r' <"$BATS_TEST_TMPDIR/err" | tail -n 1)" = 'kav: unknown option: -z' ]
   run direct_status -h
+  [ "$status" = 0 ]
+  run direct_status single_one
   [ "$status" = 0 ]
 }
 
-@test "a picker that cannot be found is named, with a non-zero status" {
-  rm "$BIN/kav_picker.exe"
+@test "KAV_PICKER is honoured, and a picker that cannot be found is named" {
+  mkdir -p "$BATS_TEST_TMPDIR/elsewhere"
+  mv "$BIN/kav_picker.exe" "$BATS_TEST_TMPDIR/elsewhere/"
   run_kav $'0\n' mixedcase
   [ "$status" != 0 ] && [ "$dir" = "$(shown_path "$TREE")" ]
-  [[ "$err" == *kav_picker.exe* ]]
+  [[ "$(messages)" == *kav_picker.exe* ]]
+  SESSION_START="set \"KAV_PICKER=$(win "$BATS_TEST_TMPDIR/elsewhere/kav_picker.exe")\""$'\r\n'
+  run_kav $'1\n' mixedcase
+  [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/deep/MIXEDcase")" ] || { echo "$status in $dir: $err"; return 1; }
+}
+
+@test "a kav_choose.exe that cannot be found is named, with status 9009" {
+  rm "$BIN/kav_choose.exe"
+  run direct_status mixedcase
+  # A Unix parent sees the status modulo 256: 9009 is 49.
+  [ "$status" = $((9009 % 256)) ]
+  [[ "$(cat "$BATS_TEST_TMPDIR/err")" == *kav_choose.exe* ]]
+}
+
+@test "Ctrl-C at the picker ends kav_choose.exe with nothing left in TEMP" {
+  # Wine gives these programs no console to press Ctrl-C in; SIGINT is what
+  # it turns into the same event.
+  mkfifo "$BATS_TEST_TMPDIR/replies_pipe"
+  sleep 30 >"$BATS_TEST_TMPDIR/replies_pipe" &
+  local holder=$!
+  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\n"%s" mixedcase\r\n' "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" \
+    "$(win "$BIN/kav_choose.exe")" >"$BATS_TEST_TMPDIR/ctrl_c.cmd"
+  (cd "$TREE" && setarch -R wine cmd /c "$(win "$BATS_TEST_TMPDIR/ctrl_c.cmd")") <"$BATS_TEST_TMPDIR/replies_pipe" \
+    >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" &
+  local session=$!
+  local _
+  for _ in $(seq 100); do
+    grep -q '\*' "$BATS_TEST_TMPDIR/err" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ -n "$(find "$KAV_TEMP" -name '.kav.*')" ] || { kill "$holder"; echo "the picker never came"; return 1; }
+  pkill -INT -f "kav_choose.exe\" mixedcase|kav_choose.exe mixedcase" || pkill -INT -f 'kav_choose.exe'
+  local code=0
+  wait "$session" || code=$?
+  kill "$holder" 2>/dev/null || true
+  [ "$code" = 130 ] || { echo "status $code"; return 1; }
+  no_kav_folder_left
+  # Ended, if not yet reaped by Wine.
+  if ps -eo stat=,args= | grep -v '^Z' | grep -q '[k]av_picker.exe'; then echo "the picker still runs"; return 1; fi
 }

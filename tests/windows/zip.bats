@@ -2,7 +2,8 @@
 # The Windows zip, as a user gets it: cpack makes it from the cross build;
 # unpacked into a folder that goes on PATH, it gives a working kav in cmd.
 # Needs KAV_WINDOWS_BUILD (the cross build tree) and a running wineserver;
-# CTest provides both.
+# CTest provides both. Wine leaves the console's code page to the ANSI one,
+# 1252, which the names here fit.
 
 setup() {
   : "${KAV_WINDOWS_BUILD:?set KAV_WINDOWS_BUILD to the cross build tree}"
@@ -16,12 +17,25 @@ setup() {
 
 win() { printf 'Z:%s' "${1//\//\\}"; }
 
-@test "the zip holds the picker, kav.cmd, the README and the licence" {
-  for file in kav_picker.exe kav.cmd README.md LICENSE; do
+@test "the zip holds kav_choose.exe, the picker, kav.cmd, the README and the licence, and nothing else" {
+  for file in kav_choose.exe kav_picker.exe kav.cmd README.md LICENSE; do
     [ -f "$FOLDER/$file" ] || { echo "missing $file"; ls -R "$BATS_TEST_TMPDIR/unpacked"; return 1; }
   done
-  # Statically linked: no MinGW runtime DLL is needed beside it.
-  ! x86_64-w64-mingw32-objdump -p "$FOLDER/kav_picker.exe" | grep -iE 'DLL Name: (libstdc|libgcc|libwinpthread)'
+  [ "$(ls "$FOLDER" | wc -l)" = 5 ] || { ls "$FOLDER"; return 1; }
+}
+
+@test "the executables are stripped and statically linked" {
+  for program in kav_choose.exe kav_picker.exe; do
+    if x86_64-w64-mingw32-objdump -h "$FOLDER/$program" | grep -q '\.debug'; then
+      echo "$program keeps debug sections"
+      return 1
+    fi
+    # No MinGW runtime DLL is needed beside it.
+    if x86_64-w64-mingw32-objdump -p "$FOLDER/$program" | grep -iqE 'DLL Name: (libstdc|libgcc|libwinpthread)'; then
+      echo "$program needs a MinGW DLL"
+      return 1
+    fi
+  done
 }
 
 @test "unpacked into a folder on PATH, kav works in cmd" {
