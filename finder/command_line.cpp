@@ -106,6 +106,28 @@ std::string no_candidate_message(const std::vector<std::string>& words) {
   return message;
 }
 
+int report(const Outcome& outcome, const std::vector<std::string>& words, bool picker_missing,
+           const std::function<void(const std::string&)>& say,
+           const std::function<bool(std::string_view)>& print) {
+  if (outcome.left_out > 0) say(left_out_message(outcome.left_out));
+  switch (outcome.kind) {
+    case Outcome::none:
+      say(no_candidate_message(words));
+      return 1;
+    case Outcome::one:
+    case Outcome::picked:
+      if (print(outcome.path)) return 0;
+      say("cannot write the chosen directory");
+      return 1;
+    case Outcome::nothing:
+      return 1;
+    case Outcome::failed:
+      say(outcome.error);
+      return picker_missing ? 127 : 1;
+  }
+  return 1;
+}
+
 std::string left_out_message(long count) {
   if (count == 1) return "left out 1 directory with a control character in its path";
   return "left out " + std::to_string(count) + " directories with a control character in their paths";

@@ -1,8 +1,12 @@
 #ifndef KAV_FINDER_COMMAND_LINE_H_
 #define KAV_FINDER_COMMAND_LINE_H_
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "chooser.h"
 
 namespace kav {
 
@@ -34,6 +38,15 @@ std::string no_candidate_message(const std::vector<std::string>& words);
 /// The message for `count` candidates (at least one) left out because
 /// their paths hold a control character.
 std::string left_out_message(long count);
+
+/// The end of a search for `words`, the same on every platform: says what
+/// there is to say through `say` (a message a call, without "kav: "),
+/// writes the chosen path, alone, through `print`, and returns the exit
+/// status: 0 with a path, 1 for no candidate, a user who gave up or a
+/// failure, 127 for a failure because no picker was found.
+int report(const Outcome& outcome, const std::vector<std::string>& words, bool picker_missing,
+           const std::function<void(const std::string&)>& say,
+           const std::function<bool(std::string_view)>& print);
 
 }  // namespace kav
 

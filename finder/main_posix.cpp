@@ -174,21 +174,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  if (outcome.left_out > 0) say(kav::left_out_message(outcome.left_out));
-  switch (outcome.kind) {
-    case kav::Outcome::none:
-      say(kav::no_candidate_message(line.words));
-      return 1;
-    case kav::Outcome::one:
-    case kav::Outcome::picked:
-      if (write_all(1, outcome.path)) return 0;
-      say(std::string("cannot write the chosen directory: ") + std::strerror(errno));
-      return 1;
-    case kav::Outcome::nothing:
-      return 1;
-    case kav::Outcome::failed:
-      say(outcome.error);
-      return session.picker_missing() ? 127 : 1;
-  }
-  return 1;
+  return kav::report(outcome, line.words, session.picker_missing(), say,
+                     [](std::string_view path) { return write_all(1, path); });
 }

@@ -216,7 +216,6 @@ int main() {
     return 1;
   }
 
-  if (outcome.left_out > 0) say(kav::left_out_message(outcome.left_out));
   if (const long count_out = outcome.unwritable[CodePageWriter::kNotInCodePage]; count_out > 0) {
     say("left out " + count_of(count_out) + (count_out == 1 ? " whose path" : " whose paths") +
         " code page " + std::to_string(code_page) + " cannot hold");
@@ -226,20 +225,6 @@ int main() {
         " a ! that cmd would expand (delayed expansion is on)");
   }
   if (kav::interrupted()) return 130;
-  switch (outcome.kind) {
-    case kav::Outcome::none:
-      say(kav::no_candidate_message(line.words));
-      return 1;
-    case kav::Outcome::one:
-    case kav::Outcome::picked:
-      if (write_all(stdout, outcome.path)) return 0;
-      say("cannot write the chosen directory");
-      return 1;
-    case kav::Outcome::nothing:
-      return 1;
-    case kav::Outcome::failed:
-      say(outcome.error);
-      return session.picker_missing() ? 127 : 1;
-  }
-  return 1;
+  return kav::report(outcome, line.words, session.picker_missing(), say,
+                     [](std::string_view path) { return write_all(stdout, path); });
 }

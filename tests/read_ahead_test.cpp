@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "collect_sink.h"
 #include "locale_scope.h"
 #include "matcher.h"
 #include "virtual_tree.h"
@@ -19,20 +20,9 @@
 namespace kav {
 namespace {
 
+using kavtest::Collect;
 using kavtest::VirtualTree;
 using Paths = std::vector<std::string>;
-
-class Collect : public CandidateSink {
- public:
-  bool candidate(std::string_view path) override {
-    paths.emplace_back(path);
-    return stop_after == 0 || paths.size() < stop_after;
-  }
-  void left_out() override { ++left; }
-  Paths paths;
-  long left = 0;
-  std::size_t stop_after = 0;
-};
 
 VirtualTree a_larger_tree() {
   VirtualTree tree;

@@ -5,26 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "collect_sink.h"
 #include "locale_scope.h"
 #include "virtual_tree.h"
 
 namespace kav {
 namespace {
 
+using kavtest::Collect;
 using kavtest::VirtualTree;
-
-// Keeps what the walk hands on.
-class Collect : public CandidateSink {
- public:
-  bool candidate(std::string_view path) override {
-    paths.emplace_back(path);
-    return stop_after == 0 || paths.size() < stop_after;
-  }
-  void left_out() override { ++left; }
-  std::vector<std::string> paths;
-  long left = 0;
-  std::size_t stop_after = 0;  // 0: never stop
-};
 
 std::vector<std::string> walked(VirtualTree& tree, const std::vector<std::string>& words,
                                 long* left = nullptr) {
