@@ -21,14 +21,27 @@ std::wstring in_folder(const wchar_t* folder, const char* name) {
   return std::wstring(folder) + L'\\' + to_utf16(name);
 }
 
+// Removes `path` with `remove`, trying again for a while when something
+// still holds it: the picker's handles can outlive the wait on its end for
+// a moment (under Wine), and a virus scanner can open a new file.
+template <typename Remove>
+void remove_soon(const std::wstring& path, Remove remove) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (remove(path.c_str())) return;
+    const DWORD failure = GetLastError();
+    if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) return;
+    Sleep(20);
+  }
+}
+
 // Removes the folder recorded as a leftover, with what it holds: the two
 // files and nothing else.
 void remove_leftovers() {
   EnterCriticalSection(&leftovers_lock);
   if (leftover_folder[0] != L'\0') {
-    DeleteFileW(in_folder(leftover_folder, kListName).c_str());
-    DeleteFileW(in_folder(leftover_folder, kSelectionName).c_str());
-    RemoveDirectoryW(leftover_folder);
+    remove_soon(in_folder(leftover_folder, kListName), DeleteFileW);
+    remove_soon(in_folder(leftover_folder, kSelectionName), DeleteFileW);
+    remove_soon(leftover_folder, RemoveDirectoryW);
     leftover_folder[0] = L'\0';
   }
   LeaveCriticalSection(&leftovers_lock);

@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -594,12 +596,23 @@ std::string wine_temp() {
          (user != nullptr ? user->pw_name : "") + "/Temp";
 }
 
-bool no_kav_folder_in(const std::string& temp) {
+// kav's private folders in `temp`; other tests of the same Wine may be
+// running at the same time, so a run is judged by the folders it adds.
+std::vector<std::string> kav_folders_in(const std::string& temp) {
+  std::vector<std::string> folders;
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(temp, ignored)) {
-    if (entry.path().filename().string().rfind(".kav.", 0) == 0) return false;
+    if (entry.path().filename().string().rfind(".kav.", 0) == 0) folders.push_back(entry.path().filename());
   }
-  return true;
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+std::vector<std::string> added(const std::vector<std::string>& before,
+                               const std::vector<std::string>& after) {
+  std::vector<std::string> more;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(more));
+  return more;
 }
 
 const std::string kWindowsShown = "\r\n\t0: MixedCase\r\n\t1: deep\\er\\MIXEDcase\r\n*";
@@ -668,12 +681,14 @@ TEST_P(WindowsChooseRows, RunUnderWine) {
   setup.input = row.replies;
   // The picker is found beside kav_choose.exe, as the zip has them.
   setup.environment = {"KAV_PICKER"};
+  const std::vector<std::string> before = kav_folders_in(wine_temp());
   const ChildRun run = run_picker(setup);
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.out, row.out);
   EXPECT_EQ(run.err, row.err);
   EXPECT_EQ(run.status, row.status);
-  EXPECT_TRUE(no_kav_folder_in(wine_temp())) << "the private folder is removed";
+  EXPECT_EQ(added(before, kav_folders_in(wine_temp())), std::vector<std::string>{})
+      << "the private folder is removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsRows, WindowsChooseRows, ::testing::ValuesIn(kWindowsRows),

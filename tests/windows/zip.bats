@@ -39,12 +39,13 @@ win() { printf 'Z:%s' "${1//\//\\}"; }
 }
 
 @test "unpacked into a folder on PATH, kav works in cmd" {
-  printf '@echo off\r\nset "TEMP=%s"\r\nset "PATH=%s;%%PATH%%"\r\ncall kav target\r\ncd\r\n' \
-    "$(win "$BATS_TEST_TMPDIR/temp")" "$(win "$FOLDER")" >"$BATS_TEST_TMPDIR/session.cmd"
+  # Windows takes the temporary folder from TMP before TEMP.
+  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\nset "PATH=%s;%%PATH%%"\r\ncall kav target\r\ncd\r\n' \
+    "$(win "$BATS_TEST_TMPDIR/temp")" "$(win "$BATS_TEST_TMPDIR/temp")" "$(win "$FOLDER")" >"$BATS_TEST_TMPDIR/session.cmd"
   result=$(cd "$BATS_TEST_TMPDIR/tree" && printf '1\r\n' | setarch -R wine cmd /c "$(win "$BATS_TEST_TMPDIR/session.cmd")")
-  # cd prints after the picker's last prompt, on its line; no path holds a "*".
   local where
   where=$(printf '%s' "$result" | tail -n 1 | tr -d '\r')
-  [ "${where##*\*}" = "$(win "$BATS_TEST_TMPDIR/tree/two/target")" ] || { echo "$result"; return 1; }
-  [ -z "$(ls -A "$BATS_TEST_TMPDIR/temp")" ]
+  [ "$where" = "$(win "$BATS_TEST_TMPDIR/tree/two/target")" ] || { echo "$result"; return 1; }
+  # kav's folder is gone (Wine's cmd leaves a CMD*.tmp of its own there).
+  [ -z "$(find "$BATS_TEST_TMPDIR/temp" -name '.kav.*')" ]
 }
