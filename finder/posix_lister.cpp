@@ -66,13 +66,7 @@ void list_entries(int dir, EntrySink& sink) {
 }
 #endif
 
-}  // namespace
-
-PosixLister::~PosixLister() {
-  for (const Open& open : parents_) ::close(open.fd);
-}
-
-int PosixLister::open_below(int parent, std::string_view name) {
+int open_below(int parent, std::string_view name) {
   const std::string terminated(name);
   // O_NOFOLLOW: a directory swapped for a link since it was listed is not
   // entered.
@@ -80,8 +74,13 @@ int PosixLister::open_below(int parent, std::string_view name) {
   do {
     fd = ::openat(parent, terminated.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) ++opened_;
   return fd;
+}
+
+}  // namespace
+
+PosixLister::~PosixLister() {
+  for (const Open& open : parents_) ::close(open.fd);
 }
 
 bool PosixLister::list(const std::vector<std::string_view>& path, EntrySink& sink) {

@@ -25,18 +25,13 @@ class PosixLister final : public Lister {
 
   bool list(const std::vector<std::string_view>& path, EntrySink& sink) override;
 
-  /// How many directories it has opened so far.
-  long opened() const { return opened_; }
-
  private:
   struct Open {
     std::string name;
     int fd;
   };
-  int open_below(int parent, std::string_view name);
 
   std::vector<Open> parents_;  // the path to the last directory listed, opened
-  long opened_ = 0;
 };
 
 }  // namespace kav

@@ -63,7 +63,6 @@ class SignalsHeld {
   ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
-  const sigset_t& before() const { return before_; }
 
  private:
   sigset_t before_{};

@@ -107,16 +107,6 @@ bool to_code_page(unsigned code_page, std::string_view utf8, std::string& out) {
   return back_size == length && back.compare(0, wide.size(), wide) == 0;
 }
 
-std::string from_code_page(unsigned code_page, std::string_view bytes) {
-  if (bytes.empty()) return {};
-  const int length = static_cast<int>(bytes.size());
-  const int size = MultiByteToWideChar(code_page, 0, bytes.data(), length, nullptr, 0);
-  if (size <= 0) return std::string(bytes);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(code_page, 0, bytes.data(), length, wide.data(), size);
-  return to_utf8(wide);
-}
-
 std::string system_message(DWORD code) {
   wchar_t* text = nullptr;
   const DWORD size = FormatMessageW(

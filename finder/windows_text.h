@@ -25,9 +25,6 @@ std::wstring to_utf16(std::string_view bytes);
 /// or a default one, would stand for one of its characters.
 bool to_code_page(unsigned code_page, std::string_view utf8, std::string& out);
 
-/// `bytes` in the code page `code_page`, as UTF-8.
-std::string from_code_page(unsigned code_page, std::string_view bytes);
-
 /// The system's text for the error `code`, without its line end.
 std::string system_message(DWORD code);
 
