@@ -217,29 +217,68 @@ direct_status() {
   [[ "$(cat "$BATS_TEST_TMPDIR/err")" == *kav_choose.exe* ]]
 }
 
+# start_own_session SCRIPT: runs the cmd script SCRIPT in the tree in a
+# session of its own, standard input from the pipe replies_pipe, and sets
+# session to its id (the pid of the process it starts). Every program it
+# starts under Wine stays in that session, so the test finds its own
+# programs there and never looks at other runs of Wine on the machine.
+start_own_session() {
+  (cd "$TREE" && exec setsid setarch -R wine cmd /c "$(win "$1")") <"$BATS_TEST_TMPDIR/replies_pipe" \
+    >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" &
+  session=$!
+  local _
+  for _ in $(seq 50); do
+    [ "$(ps -o sid= -p "$session" | tr -d ' ')" = "$session" ] && return 0
+    sleep 0.1
+  done
+  echo "the session got no id of its own"
+  return 1
+}
+
+# in_session PROGRAM: the pids of the live processes of the test's session
+# that run PROGRAM.
+in_session() {
+  ps -o pid=,stat=,args= --sid "$session" | awk -v program="$1" '$2 !~ /^Z/ && index($0, program) { print $1 }'
+}
+
+# The session's programs have all ended (under Wine they are reaped a
+# moment after the session's first process).
+session_ended() {
+  local _
+  for _ in $(seq 50); do
+    [ -z "$(ps -o stat= --sid "$session" | grep -v '^Z')" ] && return 0
+    sleep 0.1
+  done
+  echo "still running in the session:"
+  ps -o pid=,stat=,args= --sid "$session"
+  return 1
+}
+
 @test "Ctrl-C at the picker ends kav_choose.exe with nothing left in TEMP" {
   # Wine gives these programs no console to press Ctrl-C in; SIGINT is what
-  # it turns into the same event.
+  # it turns into the same event. Windows' cmd waits out a Ctrl-C while a
+  # program runs, but Wine's dies of it, so the event goes to
+  # kav_choose.exe alone, and the picker is ended by it.
   mkfifo "$BATS_TEST_TMPDIR/replies_pipe"
   sleep 30 >"$BATS_TEST_TMPDIR/replies_pipe" &
   local holder=$!
   printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\n"%s" mixedcase\r\n' "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" \
     "$(win "$BIN/kav_choose.exe")" >"$BATS_TEST_TMPDIR/ctrl_c.cmd"
-  (cd "$TREE" && setarch -R wine cmd /c "$(win "$BATS_TEST_TMPDIR/ctrl_c.cmd")") <"$BATS_TEST_TMPDIR/replies_pipe" \
-    >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" &
-  local session=$!
+  start_own_session "$BATS_TEST_TMPDIR/ctrl_c.cmd" || { kill "$holder"; return 1; }
   local _
   for _ in $(seq 100); do
     grep -q '\*' "$BATS_TEST_TMPDIR/err" 2>/dev/null && break
     sleep 0.1
   done
   [ -n "$(find "$KAV_TEMP" -name '.kav.*')" ] || { kill "$holder"; echo "the picker never came"; return 1; }
-  pkill -INT -f "kav_choose.exe\" mixedcase|kav_choose.exe mixedcase" || pkill -INT -f 'kav_choose.exe'
+  local chooser
+  chooser=$(in_session kav_choose.exe)
+  [ -n "$chooser" ] && [ -n "$(in_session kav_picker.exe)" ] || { kill "$holder"; echo "not both running"; return 1; }
+  kill -INT $chooser
   local code=0
   wait "$session" || code=$?
   kill "$holder" 2>/dev/null || true
   [ "$code" = 130 ] || { echo "status $code"; return 1; }
   no_kav_folder_left
-  # Ended, if not yet reaped by Wine.
-  if ps -eo stat=,args= | grep -v '^Z' | grep -q '[k]av_picker.exe'; then echo "the picker still runs"; return 1; fi
+  session_ended
 }
