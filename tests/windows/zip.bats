@@ -17,11 +17,24 @@ setup() {
 
 win() { printf 'Z:%s' "${1//\//\\}"; }
 
+# FILE ends every line in CR LF, the last line too, and holds no other CR:
+# cmd's goto and call to a label misread a batch file with bare LF ends.
+crlf_throughout() {
+  [ -s "$1" ] || { echo "$1 is empty"; return 1; }
+  [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d ' \n')" = 0d0a ] || { echo "$1 does not end in CR LF"; return 1; }
+  LC_ALL=C awk '{ if (substr($0, length($0)) != "\r" || index(substr($0, 1, length($0) - 1), "\r")) { print FILENAME ": line " NR " is not ended by CR LF"; bad = 1 } }
+    END { exit bad }' "$1"
+}
+
 @test "the zip holds kav_choose.exe, the picker, kav.cmd, the README and the licence, and nothing else" {
   for file in kav_choose.exe kav_picker.exe kav.cmd README.md LICENSE; do
     [ -f "$FOLDER/$file" ] || { echo "missing $file"; ls -R "$BATS_TEST_TMPDIR/unpacked"; return 1; }
   done
   [ "$(ls "$FOLDER" | wc -l)" = 5 ] || { ls "$FOLDER"; return 1; }
+}
+
+@test "kav.cmd comes with CR LF line ends" {
+  crlf_throughout "$FOLDER/kav.cmd"
 }
 
 @test "the executables are stripped and statically linked" {
