@@ -39,7 +39,7 @@ setup() {
 }
 
 @test "the install's last word says how man finds pages outside PATH" {
-  [ "$(tail -n 1 "$BATS_TEST_TMPDIR/install.log")" = "-- $PREFIX/bin is not on PATH, so \`man kav\` will not find the pages there; add to your shell's start-up file: export MANPATH=\"$PREFIX/share/man:\"" ]
+  [ "$(tail -n 1 "$BATS_TEST_TMPDIR/install.log")" = "-- $PREFIX/bin is not on PATH, so \`man kav\` will not find the pages there; add to your shell's start-up file: export MANPATH='$PREFIX/share/man:'" ]
   # With the prefix's bin on PATH, man finds the pages by itself, and the
   # install says nothing of it.
   PATH="$PREFIX/bin:/usr/bin:/bin" cmake --install "$KAV_BUILD_DIR" --prefix "$PREFIX" >"$BATS_TEST_TMPDIR/again.log"
@@ -123,4 +123,62 @@ pick_from() {
   done
   # Unpacked, the .deb's tree works as installed.
   [ "$(pick_from bash "source '$BATS_TEST_TMPDIR/root/usr/share/kav/kav.sh'")" = "$TREE/two/target" ]
+}
+
+# startup_line LOG SHELL: the start-up line that the install in LOG gives
+# for SHELL (as the install names it), without the blanks before it.
+startup_line() {
+  awk -v label="$2, in " 'found { sub(/^ +/, ""); print; exit } index($0, label) == 4 { found = 1 }' "$1"
+}
+
+# new_shell SHELL COMMAND: COMMAND in a new interactive SHELL, which reads
+# its start-up file from $home, with nothing but the system's directories on
+# PATH and standard input from $BATS_TEST_TMPDIR/reply; its standard error
+# goes to $BATS_TEST_TMPDIR/stderr, without bash's word that it has no
+# terminal to control.
+new_shell() {
+  local -a run
+  case $1 in
+    bash) run=(bash -i -c "$2") ;;
+    zsh) run=(zsh -i -c "$2") ;;
+    fish) run=(fish -i -c "$2") ;;
+    pwsh) run=(pwsh -NoLogo -NonInteractive -Command "$2") ;;
+    nu) run=(nu --config "$home/.config/nushell/config.nu" -c "$2") ;;
+  esac
+  env -i HOME="$home" PATH="${SHELL_PATH:-/usr/bin:/bin}" TERM=dumb TMPDIR="$BATS_TEST_TMPDIR" "${run[@]}" \
+    <"$BATS_TEST_TMPDIR/reply" 2>"$BATS_TEST_TMPDIR/stderr.all"
+  local status=$?
+  grep -v -e 'cannot set terminal process group' -e 'no job control in this shell' \
+    "$BATS_TEST_TMPDIR/stderr.all" >"$BATS_TEST_TMPDIR/stderr" || true
+  return "$status"
+}
+
+# quiet: the last new shell wrote nothing on standard error.
+quiet() {
+  [ ! -s "$BATS_TEST_TMPDIR/stderr" ] || { echo "$1 wrote:"; cat "$BATS_TEST_TMPDIR/stderr"; return 1; }
+}
+
+@test "the start-up lines the install prints load kav in each shell, and after the uninstall a new shell starts quietly" {
+  # A quote and a blank in the prefix, which every line must quote.
+  local prefix="$BATS_TEST_TMPDIR/it's a prefix" home="$BATS_TEST_TMPDIR/home" log="$BATS_TEST_TMPDIR/quoted.log"
+  PATH=/usr/bin:/bin cmake --install "$KAV_BUILD_DIR" --prefix "$prefix" >"$log"
+  mkdir -p "$home/.config/fish"
+  startup_line "$log" bash >"$home/.bashrc"
+  startup_line "$log" zsh >"$home/.zshrc"
+  startup_line "$log" fish >"$home/.config/fish/config.fish"
+  [ -s "$home/.bashrc" ] && [ -s "$home/.zshrc" ] && [ -s "$home/.config/fish/config.fish" ]
+  printf '1\n' >"$BATS_TEST_TMPDIR/reply"
+  local shell
+  for shell in bash zsh fish; do
+    [ "$(new_shell "$shell" "cd '$TREE'; kav target >/dev/null 2>&1; pwd")" = "$TREE/two/target" ] ||
+      { echo "$shell: $(cat "$BATS_TEST_TMPDIR/stderr.all")"; return 1; }
+    # (fish shows the picker's pages on standard error.)
+    [ "$(new_shell "$shell" "echo started")" = started ] && quiet "$shell"
+  done
+  cmake -DCMAKE_INSTALL_PREFIX="$prefix" -P "$KAV_BUILD_DIR/kav_uninstall.cmake" >/dev/null
+  [ -z "$(find "$prefix" -type f)" ]
+  for shell in bash zsh fish; do
+    [ "$(new_shell "$shell" "echo started")" = started ] || { echo "$shell did not start"; return 1; }
+    quiet "$shell"
+  done
 }
