@@ -20,7 +20,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KAV_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  # CPack puts the blank that begins each line of the long description
+  # itself.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "kav NAME goes to a directory below the current one whose name contains\n NAME, asking which one when there are several. Shell functions for bash,\n zsh and fish.")
+      "kav NAME goes to a directory below the current one whose name contains\nNAME, asking which one when there are several. Shell functions for bash,\nzsh and fish.")
 endif()
 include(CPack)

@@ -108,6 +108,10 @@ pick_from() {
   [ "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)" = "$(printf './usr/%s\n' "${INSTALLED[@]}" | sort)" ]
   [ "$(tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' | sort)" = "$(printf '%s\n' "${INSTALLED[@]}" | sort)" ]
   [ "$(dpkg-deb -f "$deb" Package)" = kav ]
+  # Each line of the long description begins with the one blank that
+  # continues the field, and no more, or apt's front-ends indent it.
+  [ -n "$(dpkg-deb -f "$deb" Description | tail -n +2)" ]
+  [ -z "$(dpkg-deb -f "$deb" Description | tail -n +2 | grep -v '^ [^ ]')" ]
   # Checked as Debian would; lintian's note that it runs as root is not a finding.
   local findings
   findings=$(lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true)
