@@ -11,8 +11,6 @@ namespace {
 // More earlier words than a directory's progress can count.
 constexpr std::size_t kMostWords = 255;
 
-std::string quoted(const std::string& word) { return "'" + word + "'"; }
-
 // A count in decimal digits alone, within reason.
 bool parse_count(const std::string& text, std::size_t* count) {
   if (text.empty() || text.size() > 9) return false;
@@ -92,45 +90,5 @@ std::string usage_text() {
 }
 
 std::string version_text() { return "kav " KAV_VERSION "\n"; }
-
-std::string no_candidate_message(const std::vector<std::string>& words) {
-  if (words.empty() || (words.size() == 1 && words[0].empty())) return "no directory below here";
-  std::string message = "no directory below here has " + quoted(words.back()) + " in its name";
-  if (words.size() > 1) {
-    message += " below ";
-    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-      if (i > 0) message += ", then ";
-      message += quoted(words[i]);
-    }
-  }
-  return message;
-}
-
-int report(const Outcome& outcome, const std::vector<std::string>& words, bool picker_missing,
-           const std::function<void(const std::string&)>& say,
-           const std::function<bool(std::string_view)>& print) {
-  if (outcome.left_out > 0) say(left_out_message(outcome.left_out));
-  switch (outcome.kind) {
-    case Outcome::none:
-      say(no_candidate_message(words));
-      return 1;
-    case Outcome::one:
-    case Outcome::picked:
-      if (print(outcome.path)) return 0;
-      say("cannot write the chosen directory");
-      return 1;
-    case Outcome::nothing:
-      return 1;
-    case Outcome::failed:
-      say(outcome.error);
-      return picker_missing ? 127 : 1;
-  }
-  return 1;
-}
-
-std::string left_out_message(long count) {
-  if (count == 1) return "left out 1 directory with a control character in its path";
-  return "left out " + std::to_string(count) + " directories with a control character in their paths";
-}
 
 }  // namespace kav

@@ -5,32 +5,25 @@
 // The picker's pages go to descriptor 3 when it is open (the shell
 // functions point it at the terminal), else to standard error. The shell
 // function then changes directory; a child process cannot.
+//
+// This file only wires the operating system to the run (run_choose.h).
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-#include "chooser.h"
-#include "command_line.h"
-#include "complete.h"
-#include "matcher.h"
 #include "posix_lister.h"
 #include "posix_session.h"
-#include "read_ahead.h"
+#include "run_choose.h"
 
 namespace {
 
@@ -43,8 +36,6 @@ bool write_all(int fd, std::string_view bytes) {
   }
   return true;
 }
-
-void say(const std::string& message) { (void)write_all(2, "kav: " + message + "\n"); }
 
 bool is_program(const std::string& path) {
   struct stat info {};
@@ -99,81 +90,48 @@ std::string find_picker(const char* argv0) {
   return "";
 }
 
-// How many threads read directories ahead of the walk: the kernel reads
-// them side by side, as many as there are cores, up to a point.
-int read_ahead_workers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  if (cores <= 1) return 0;
-  return static_cast<int>(std::min(cores, 4u));
-}
+// The POSIX console, tree and picker.
+class PosixPlatform final : public kav::ChoosePlatform {
+ public:
+  explicit PosixPlatform(const char* argv0) : argv0_(argv0) {}
 
-// The names completion offers, one per line; nothing on standard error,
-// which would land in the middle of the user's command line.
-int complete(const kav::CommandLine& line) {
-  std::string names;
-  try {
-    const kav::Matcher matcher(line.words);
-    kav::PosixLister lister;
-    for (const std::string& name : kav::complete_names(lister, matcher, line.most, '/')) {
-      names += name;
-      names += '\n';
-    }
-  } catch (const std::bad_alloc&) {
-    return 1;
+  char separator() const override { return '/'; }
+  std::string_view line_end() const override { return "\n"; }
+  std::unique_ptr<kav::Lister> make_lister() override { return std::make_unique<kav::PosixLister>(); }
+
+  std::unique_ptr<kav::Lister> make_read_ahead(int workers) override {
+    // The workers are made with every signal held, so that only this
+    // thread ever runs a handler.
+    const kav::AllSignalsHeld held;
+    return ChoosePlatform::make_read_ahead(workers);
   }
-  return write_all(1, names) ? 0 : 1;
-}
+
+  kav::PickerSession& session() override {
+    if (!session_) {
+      // The picker's pages go to descriptor 3 when it is open, else to
+      // standard error.
+      const int dialogue = ::fcntl(3, F_GETFD) != -1 ? 3 : 2;
+      const char* tmpdir = std::getenv("TMPDIR");
+      session_ = std::make_unique<kav::PosixSession>(find_picker(argv0_), dialogue,
+                                                     tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp");
+    }
+    return *session_;
+  }
+
+  bool write_out(std::string_view bytes) override { return write_all(1, bytes); }
+  void write_err(std::string_view text) override { (void)write_all(2, text); }
+
+ private:
+  const char* argv0_;
+  std::unique_ptr<kav::PosixSession> session_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   kav::handle_signals();
   (void)std::setlocale(LC_ALL, "");
-
-  const kav::CommandLine line =
-      kav::parse_command_line(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-  switch (line.action) {
-    case kav::CommandLine::help:
-      return write_all(1, kav::usage_text()) ? 0 : 1;
-    case kav::CommandLine::version:
-      return write_all(1, kav::version_text()) ? 0 : 1;
-    case kav::CommandLine::usage_error:
-      (void)write_all(2, kav::usage_text());
-      say(line.error);
-      return 2;
-    case kav::CommandLine::complete:
-      return complete(line);
-    case kav::CommandLine::choose:
-      break;
-  }
-
-  const int dialogue = ::fcntl(3, F_GETFD) != -1 ? 3 : 2;
-  const char* tmpdir = std::getenv("TMPDIR");
-  kav::PosixSession session(find_picker(argc > 0 ? argv[0] : nullptr), dialogue,
-                            tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp");
-  kav::Outcome outcome;
-  try {
-    const kav::Matcher matcher(line.words);
-    const int workers = read_ahead_workers();
-    if (workers == 0) {
-      kav::PosixLister lister;
-      outcome = kav::choose(lister, matcher, session, '/');
-    } else {
-      std::unique_ptr<kav::ReadAhead> lister;
-      {
-        // The workers are made with every signal held, so that only this
-        // thread ever runs a handler.
-        const kav::AllSignalsHeld held;
-        lister =
-            std::make_unique<kav::ReadAhead>([] { return std::make_unique<kav::PosixLister>(); }, workers);
-      }
-      outcome = kav::choose(*lister, matcher, session, '/');
-    }
-  } catch (const std::bad_alloc&) {
-    say("out of memory");
-    return 1;
-  }
-
-  return kav::report(outcome, line.words, session.picker_missing(), say,
-                     [](std::string_view path) { return write_all(1, path); });
+  PosixPlatform platform(argc > 0 ? argv[0] : nullptr);
+  return static_cast<int>(
+      kav::run_choose(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), platform));
 }

@@ -8,6 +8,8 @@
 // kav.cmd puts --cmd-delayed-expansion first when its caller has delayed
 // expansion on: cmd would then expand a ! in the path once more, so paths
 // that hold one are left out.
+//
+// This file only wires the operating system to the run (run_choose.h).
 
 #include <windows.h>
 // After windows.h, which it needs:
@@ -17,17 +19,11 @@
 
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-#include "chooser.h"
-#include "command_line.h"
-#include "complete.h"
-#include "matcher.h"
-#include "read_ahead.h"
+#include "run_choose.h"
 #include "windows_lister.h"
 #include "windows_session.h"
 #include "windows_text.h"
@@ -42,30 +38,6 @@ unsigned console_code_page() {
 
 bool write_all(FILE* stream, std::string_view bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::fflush(stream) == 0;
-}
-
-// A message on standard error, in the console's code page as far as it goes.
-void say(const std::string& message) {
-  const std::wstring wide = kav::to_utf16("kav: " + message + "\r\n");
-  const unsigned code_page = console_code_page();
-  const int size = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                       nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size, nullptr,
-                        nullptr);
-  }
-  (void)write_all(stderr, bytes);
-}
-
-// The text lines of the usage and the like, with CR LF line ends.
-std::string with_crlf(const std::string& text) {
-  std::string lines;
-  for (const char c : text) {
-    if (c == '\n') lines += '\r';
-    lines += c;
-  }
-  return lines;
 }
 
 std::wstring environment(const wchar_t* name) {
@@ -115,17 +87,19 @@ std::wstring find_picker() {
 
 // Paths go to the picker and to cmd in the console's code page; one that it
 // cannot hold exactly is left out, never shown as another.
-class CodePageWriter : public kav::PathWriter {
+class CodePageWriter final : public kav::PathWriter {
  public:
-  static constexpr int kNotInCodePage = 1;
-  static constexpr int kBang = 2;
-
   CodePageWriter(unsigned code_page, bool delayed_expansion)
       : code_page_(code_page), delayed_expansion_(delayed_expansion) {}
 
-  int write(std::string_view path, std::string& out) override {
-    if (delayed_expansion_ && path.find('!') != std::string_view::npos) return kBang;
-    return kav::to_code_page(code_page_, path, out) ? 0 : kNotInCodePage;
+  bool write(std::string_view path, std::string& out, kav::LeftOut* why) override {
+    if (delayed_expansion_ && path.find('!') != std::string_view::npos) {
+      *why = kav::LeftOut::bang;
+      return false;
+    }
+    if (kav::to_code_page(code_page_, path, out)) return true;
+    *why = kav::LeftOut::outside_code_page;
+    return false;
   }
 
  private:
@@ -133,32 +107,58 @@ class CodePageWriter : public kav::PathWriter {
   bool delayed_expansion_;
 };
 
-std::string count_of(long count) {
-  return std::to_string(count) + (count == 1 ? " directory" : " directories");
-}
+// The Windows console, tree and picker.
+class WindowsPlatform final : public kav::ChoosePlatform {
+ public:
+  WindowsPlatform(unsigned code_page, bool delayed_expansion)
+      : code_page_(code_page), writer_(code_page, delayed_expansion) {}
 
-int complete(const kav::CommandLine& line, unsigned code_page) {
-  std::string names;
-  try {
-    const kav::Matcher matcher(line.words);
-    kav::WindowsLister lister(kav::current_directory());
-    std::string written;
-    for (const std::string& name : kav::complete_names(lister, matcher, line.most, '\\')) {
-      if (!kav::to_code_page(code_page, name, written)) continue;
-      names += written;
-      names += "\r\n";
-    }
-  } catch (const std::bad_alloc&) {
-    return 1;
+  char separator() const override { return '\\'; }
+  std::string_view line_end() const override { return "\r\n"; }
+  std::unique_ptr<kav::Lister> make_lister() override {
+    if (here_.empty()) here_ = kav::current_directory();
+    return std::make_unique<kav::WindowsLister>(here_);
   }
-  return write_all(stdout, names) ? 0 : 1;
-}
 
-int workers_for_read_ahead() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  if (cores <= 1) return 0;
-  return static_cast<int>(cores < 4 ? cores : 4);
-}
+  kav::PickerSession& session() override {
+    if (!session_) {
+      std::wstring temp(MAX_PATH + 1, L'\0');
+      temp.resize(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
+      session_ = std::make_unique<kav::WindowsSession>(find_picker(), temp);
+    }
+    return *session_;
+  }
+
+  kav::PathWriter* path_writer() override { return &writer_; }
+  unsigned code_page() const override { return code_page_; }
+
+  bool console_name(std::string_view name, std::string& out) override {
+    return kav::to_code_page(code_page_, name, out);
+  }
+
+  bool write_out(std::string_view bytes) override { return write_all(stdout, bytes); }
+
+  // In the console's code page as far as it goes.
+  void write_err(std::string_view utf8) override {
+    const std::wstring wide = kav::to_utf16(utf8);
+    const int size = WideCharToMultiByte(code_page_, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                         0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0) {
+      WideCharToMultiByte(code_page_, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size,
+                          nullptr, nullptr);
+    }
+    (void)write_all(stderr, bytes);
+  }
+
+  bool interrupted() override { return kav::interrupted(); }
+
+ private:
+  unsigned code_page_;
+  CodePageWriter writer_;
+  std::wstring here_;
+  std::unique_ptr<kav::WindowsSession> session_;
+};
 
 }  // namespace
 
@@ -177,54 +177,6 @@ int main() {
     delayed_expansion = true;
     arguments.erase(arguments.begin());
   }
-  const unsigned code_page = console_code_page();
-
-  const kav::CommandLine line = kav::parse_command_line(arguments);
-  switch (line.action) {
-    case kav::CommandLine::help:
-      return write_all(stdout, with_crlf(kav::usage_text())) ? 0 : 1;
-    case kav::CommandLine::version:
-      return write_all(stdout, with_crlf(kav::version_text())) ? 0 : 1;
-    case kav::CommandLine::usage_error:
-      (void)write_all(stderr, with_crlf(kav::usage_text()));
-      say(line.error);
-      return 2;
-    case kav::CommandLine::complete:
-      return complete(line, code_page);
-    case kav::CommandLine::choose:
-      break;
-  }
-
-  std::wstring temp(MAX_PATH + 1, L'\0');
-  temp.resize(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
-  kav::WindowsSession session(find_picker(), temp);
-  CodePageWriter writer(code_page, delayed_expansion);
-  kav::Outcome outcome;
-  try {
-    const kav::Matcher matcher(line.words);
-    const std::wstring here = kav::current_directory();
-    const int workers = workers_for_read_ahead();
-    if (workers == 0) {
-      kav::WindowsLister lister(here);
-      outcome = kav::choose(lister, matcher, session, '\\', &writer);
-    } else {
-      kav::ReadAhead lister([&here] { return std::make_unique<kav::WindowsLister>(here); }, workers);
-      outcome = kav::choose(lister, matcher, session, '\\', &writer);
-    }
-  } catch (const std::bad_alloc&) {
-    say("out of memory");
-    return 1;
-  }
-
-  if (const long count_out = outcome.unwritable[CodePageWriter::kNotInCodePage]; count_out > 0) {
-    say("left out " + count_of(count_out) + (count_out == 1 ? " whose path" : " whose paths") +
-        " code page " + std::to_string(code_page) + " cannot hold");
-  }
-  if (const long count_out = outcome.unwritable[CodePageWriter::kBang]; count_out > 0) {
-    say("left out " + count_of(count_out) + (count_out == 1 ? " whose path holds" : " whose paths hold") +
-        " a ! that cmd would expand (delayed expansion is on)");
-  }
-  if (kav::interrupted()) return 130;
-  return kav::report(outcome, line.words, session.picker_missing(), say,
-                     [](std::string_view path) { return write_all(stdout, path); });
+  WindowsPlatform platform(console_code_page(), delayed_expansion);
+  return static_cast<int>(kav::run_choose(arguments, platform));
 }

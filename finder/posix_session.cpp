@@ -14,9 +14,7 @@
 #include <cstring>
 #include <thread>
 
-#include "list_file.h"
-#include "page_reader.h"
-#include "selection_file.h"
+#include "picker_handoff.h"
 
 namespace kav {
 
@@ -76,9 +74,6 @@ bool copy_path(const std::string& path, char* to, std::size_t room) {
   return true;
 }
 
-// What a pipe takes at once; more waits for the next look, when the
-// picker may have read some.
-constexpr std::size_t kWriteAt = std::size_t{64} * 1024;
 // Beyond this the walk waits for the picker to read, so that a listing the
 // user is not paging through does not pile up in memory.
 constexpr std::size_t kMostPending = std::size_t{8} << 20;
@@ -119,13 +114,13 @@ PosixSession::~PosixSession() {
     wait_picker();
   }
   if (list_ >= 0) ::close(list_);
-  remove_directory();
+  remove_private_dir();
 }
 
 bool PosixSession::begin(std::string* error) {
   if (picker_.empty()) {
     picker_missing_ = true;
-    *error = "cannot find kav_picker: put it beside kav_choose or on PATH, or set KAV_PICKER to its path";
+    *error = missing_picker_message("kav_picker", "kav_choose");
     return false;
   }
   {
@@ -246,13 +241,13 @@ bool PosixSession::write(std::string_view bytes, std::string* error) {
   pending_.append(bytes);
   // The first page waits on every line, so until it is written each one
   // goes at once; later ones gather for a while.
-  if (lines_written_ >= PageReader::kSlots && pending_.size() < kWriteAt) return true;
+  if (lines_written_ >= kPageSize && pending_.size() < kListPiece) return true;
   if (flush(false)) return true;
   if (broken_) *error = error_;
   return false;
 }
 
-bool PosixSession::wanted() {
+bool PosixSession::keep_walking() {
   if (ended_ || broken_) return false;
   const auto now = std::chrono::steady_clock::now();
   if (now - last_look_ < kLookEvery) return true;
@@ -322,38 +317,32 @@ PickerSession::End PosixSession::finish(std::string* picked, std::string* error)
   if (broken_) {
     *error = error_;
     end = End::failed;
-  } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    end = read_selection(picked) ? End::picked : End::failed;
-    if (end == End::failed) *error = "kav_picker left no selection";
-  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) {
+  } else {
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    *error = "kav_picker failed with status " + std::to_string(code);
-    end = End::failed;
+    end = settle_picker_end(
+        static_cast<unsigned long>(code), [this](std::string* bytes) { return read_selection_file(bytes); },
+        picked, error);
   }
-  remove_directory();
+  remove_private_dir();
   return end;
 }
 
-bool PosixSession::read_selection(std::string* picked) const {
+bool PosixSession::read_selection_file(std::string* bytes) const {
   const std::string path = directory_ + "/" + kSelectionName;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  std::string bytes;
   char piece[64 * 1024];
   for (;;) {
     const ssize_t got = ::read(fd, piece, sizeof piece);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    bytes.append(piece, static_cast<std::size_t>(got));
+    bytes->append(piece, static_cast<std::size_t>(got));
   }
   ::close(fd);
-  // The picked line between two double quotes, with no line end.
-  if (bytes.size() < 3 || bytes.front() != '"' || bytes.back() != '"') return false;
-  picked->assign(bytes, 1, bytes.size() - 2);
   return true;
 }
 
-void PosixSession::remove_directory() {
+void PosixSession::remove_private_dir() {
   if (directory_.empty()) return;
   const SignalsHeld held;
   ::unlink(leftovers.list);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "chooser.h"
+#include "picker_session.h"
 
 namespace kav {
 
@@ -50,11 +50,9 @@ class PosixSession final : public PickerSession {
 
   bool begin(std::string* error) override;
   bool write(std::string_view bytes, std::string* error) override;
-  bool wanted() override;
+  bool keep_walking() override;
   End finish(std::string* picked, std::string* error) override;
-
-  /// Whether begin() failed because no picker was found.
-  bool picker_missing() const { return picker_missing_; }
+  bool picker_missing() const override { return picker_missing_; }
 
  private:
   bool start_picker(std::string* error);
@@ -62,8 +60,8 @@ class PosixSession final : public PickerSession {
   bool flush(bool all);
   bool picker_running();
   int wait_picker();
-  bool read_selection(std::string* picked) const;
-  void remove_directory();
+  bool read_selection_file(std::string* bytes) const;
+  void remove_private_dir();
 
   std::string picker_;
   int dialogue_;

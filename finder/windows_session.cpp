@@ -2,8 +2,7 @@
 
 #include <atomic>
 
-#include "list_file.h"
-#include "selection_file.h"
+#include "picker_handoff.h"
 #include "windows_text.h"
 
 namespace kav {
@@ -87,8 +86,6 @@ HANDLE inheritable(DWORD which) {
   return copy;
 }
 
-constexpr std::size_t kWriteAt = std::size_t{64} * 1024;
-
 }  // namespace
 
 void handle_console_events() {
@@ -105,14 +102,13 @@ WindowsSession::WindowsSession(std::wstring picker, std::wstring temp)
 
 WindowsSession::~WindowsSession() {
   if (list_ != INVALID_HANDLE_VALUE) CloseHandle(list_);
-  remove_folder();
+  remove_private_dir();
 }
 
 bool WindowsSession::begin(std::string* error) {
   if (picker_.empty()) {
     picker_missing_ = true;
-    *error =
-        "cannot find kav_picker.exe: put it beside kav_choose.exe or on PATH, or set KAV_PICKER to its path";
+    *error = missing_picker_message("kav_picker.exe", "kav_choose.exe");
     return false;
   }
   const std::string where = to_utf8(temp_);
@@ -176,12 +172,12 @@ bool WindowsSession::write(std::string_view bytes, std::string* error) {
     return false;
   }
   pending_.append(bytes);
-  if (pending_.size() < kWriteAt || flush()) return true;
+  if (pending_.size() < kListPiece || flush()) return true;
   *error = error_;
   return false;
 }
 
-bool WindowsSession::wanted() { return !ctrl_c && !broken_; }
+bool WindowsSession::keep_walking() { return !ctrl_c && !broken_; }
 
 bool WindowsSession::run_picker(DWORD* status, std::string* error) {
   HANDLE input = inheritable(STD_INPUT_HANDLE);
@@ -234,33 +230,26 @@ PickerSession::End WindowsSession::finish(std::string* picked, std::string* erro
     end = End::failed;
   } else if (ctrl_c) {
     end = End::nothing;
-  } else if (status == 0) {
-    end = read_selection(picked) ? End::picked : End::failed;
-    if (end == End::failed) *error = "kav_picker left no selection";
-  } else if (status != 1) {
-    *error = "kav_picker failed with status " + std::to_string(status);
-    end = End::failed;
+  } else {
+    end = settle_picker_end(
+        status, [this](std::string* bytes) { return read_selection_file(bytes); }, picked, error);
   }
-  remove_folder();
+  remove_private_dir();
   return end;
 }
 
-bool WindowsSession::read_selection(std::string* picked) const {
+bool WindowsSession::read_selection_file(std::string* bytes) const {
   HANDLE file = CreateFileW(in_folder(folder_.c_str(), kSelectionName).c_str(), GENERIC_READ, FILE_SHARE_READ,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  std::string bytes;
   char piece[64 * 1024];
   DWORD got = 0;
-  while (ReadFile(file, piece, sizeof piece, &got, nullptr) && got > 0) bytes.append(piece, got);
+  while (ReadFile(file, piece, sizeof piece, &got, nullptr) && got > 0) bytes->append(piece, got);
   CloseHandle(file);
-  // The picked line between two double quotes, with no line end.
-  if (bytes.size() < 3 || bytes.front() != '"' || bytes.back() != '"') return false;
-  picked->assign(bytes, 1, bytes.size() - 2);
   return true;
 }
 
-void WindowsSession::remove_folder() {
+void WindowsSession::remove_private_dir() {
   if (folder_.empty()) return;
   remove_leftovers();
   folder_.clear();

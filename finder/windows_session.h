@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "chooser.h"
+#include "picker_session.h"
 
 namespace kav {
 
@@ -36,17 +36,15 @@ class WindowsSession final : public PickerSession {
 
   bool begin(std::string* error) override;
   bool write(std::string_view bytes, std::string* error) override;
-  bool wanted() override;
+  bool keep_walking() override;
   End finish(std::string* picked, std::string* error) override;
-
-  /// Whether begin() failed because no picker was found.
-  bool picker_missing() const { return picker_missing_; }
+  bool picker_missing() const override { return picker_missing_; }
 
  private:
   bool flush();
   bool run_picker(DWORD* status, std::string* error);
-  bool read_selection(std::string* picked) const;
-  void remove_folder();
+  bool read_selection_file(std::string* bytes) const;
+  void remove_private_dir();
 
   std::wstring picker_;
   std::wstring temp_;

@@ -4,10 +4,9 @@
 #include <fstream>
 #include <istream>
 
-namespace kav {
+#include "picker_handoff.h"
 
-/// The name of the list file, in the current directory.
-inline constexpr char kListName[] = "kav_dirs_found.txt";
+namespace kav {
 
 /// The list file, which the companion fills with one candidate per line.
 /// Abstract so that tests can keep it in memory; DiskListFile is the one in

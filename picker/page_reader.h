@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "entry.h"
+#include "picker_handoff.h"
 
 namespace kav {
 
@@ -14,7 +15,7 @@ namespace kav {
 /// stopped: nothing is read twice, and only what a page needs is read.
 class PageReader {
  public:
-  static constexpr int kSlots = 10;
+  static constexpr int kSlots = kPageSize;
 
   /// What filling a page came to.
   enum class Fill {

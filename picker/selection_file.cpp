@@ -14,7 +14,8 @@
 namespace kav {
 
 bool SelectionFile::record(const Entry& picked) {
-  const bool written = append("\"", 1) && append(picked.data(), picked.size()) && append("\"", 1);
+  const bool written = write_selection(
+      picked.view(), [this](const char* bytes, std::size_t count) { return append(bytes, count); });
   if (written && close()) return true;
   empty();
   return false;

@@ -4,11 +4,9 @@
 #include <cstddef>
 
 #include "entry.h"
+#include "picker_handoff.h"
 
 namespace kav {
-
-/// The name of the selection file, in the current directory.
-inline constexpr char kSelectionName[] = "kav_dir_selected.txt";
 
 /// The selection file, through which a pick reaches the companion. It is
 /// created or emptied when the run starts; after a pick it holds a double

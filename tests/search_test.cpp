@@ -1,4 +1,4 @@
-#include "chooser.h"
+#include "search.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ class FakeSession : public PickerSession {
     }
     return true;
   }
-  bool wanted() override { return ++looks < picker_ends_after; }
+  bool keep_walking() override { return ++looks < picker_ends_after; }
   End finish(std::string* picked, std::string* error) override {
     events.push_back("finish");
     *picked = answer;
@@ -51,10 +51,10 @@ class FakeSession : public PickerSession {
   std::string finish_error;
 };
 
-Outcome choose_in(VirtualTree& tree, const std::vector<std::string>& words, FakeSession& session) {
+Outcome search_in(VirtualTree& tree, const std::vector<std::string>& words, FakeSession& session) {
   const kavtest::LocaleScope locale("C");
   const Matcher matcher(words);
-  return choose(tree, matcher, session, '/');
+  return search(tree, matcher, session, '/');
 }
 
 VirtualTree small_tree() {
@@ -63,18 +63,18 @@ VirtualTree small_tree() {
   return tree;
 }
 
-TEST(Choose, NoCandidateNeedsNoPicker) {
+TEST(Search, NoCandidateNeedsNoPicker) {
   VirtualTree tree = small_tree();
   FakeSession session;
-  const Outcome outcome = choose_in(tree, {"nothing"}, session);
+  const Outcome outcome = search_in(tree, {"nothing"}, session);
   EXPECT_EQ(outcome.kind, Outcome::none);
   EXPECT_TRUE(session.events.empty());
 }
 
-TEST(Choose, OneCandidateIsTakenAfterTheWholeWalkWithoutAPicker) {
+TEST(Search, OneCandidateIsTakenAfterTheWholeWalkWithoutAPicker) {
   VirtualTree tree = small_tree();
   FakeSession session;
-  const Outcome outcome = choose_in(tree, {"only"}, session);
+  const Outcome outcome = search_in(tree, {"only"}, session);
   EXPECT_EQ(outcome.kind, Outcome::one);
   EXPECT_EQ(outcome.path, "only");
   EXPECT_TRUE(session.events.empty());
@@ -83,7 +83,7 @@ TEST(Choose, OneCandidateIsTakenAfterTheWholeWalkWithoutAPicker) {
   EXPECT_EQ(tree.listed.size(), 9u);
 }
 
-TEST(Choose, ThePickerBeginsOnceTwoAreKnownAndGetsEveryCandidateInOrder) {
+TEST(Search, ThePickerBeginsOnceTwoAreKnownAndGetsEveryCandidateInOrder) {
   VirtualTree tree = small_tree();
   FakeSession session;
   session.answer = "two/target";
@@ -91,7 +91,7 @@ TEST(Choose, ThePickerBeginsOnceTwoAreKnownAndGetsEveryCandidateInOrder) {
   tree.on_list = [&](const std::string& path) {
     if (path == "deep/er") events_when_deep = session.events;
   };
-  const Outcome outcome = choose_in(tree, {"target"}, session);
+  const Outcome outcome = search_in(tree, {"target"}, session);
   EXPECT_EQ(outcome.kind, Outcome::picked);
   EXPECT_EQ(outcome.path, "two/target");
   EXPECT_EQ(session.list, "one/target\ntwo/target\ndeep/er/target\n");
@@ -100,23 +100,23 @@ TEST(Choose, ThePickerBeginsOnceTwoAreKnownAndGetsEveryCandidateInOrder) {
   EXPECT_EQ(events_when_deep, (std::vector<std::string>{"begin", "write", "write"}));
 }
 
-TEST(Choose, APickerThatEndsStopsTheWalkAtOnce) {
+TEST(Search, APickerThatEndsStopsTheWalkAtOnce) {
   VirtualTree tree;
   for (const char* path : {"a/x", "b/x", "c/x", "d/x/y/z"}) tree.add(path);
   FakeSession session;
   session.picker_ends_after = 3;  // it ends while the third directory is read
   session.end = PickerSession::End::nothing;
-  const Outcome outcome = choose_in(tree, {}, session);
+  const Outcome outcome = search_in(tree, {}, session);
   EXPECT_EQ(outcome.kind, Outcome::nothing);
   EXPECT_EQ(tree.listed, (std::vector<std::string>{"", "a", "b"}));
   EXPECT_EQ(session.events.back(), "finish");
 }
 
-TEST(Choose, APickerThatCannotBeginIsAFailureAndNeverFinishes) {
+TEST(Search, APickerThatCannotBeginIsAFailureAndNeverFinishes) {
   VirtualTree tree = small_tree();
   FakeSession session;
   session.begin_error = "cannot make a temporary directory in /nowhere: No such file or directory";
-  const Outcome outcome = choose_in(tree, {"target"}, session);
+  const Outcome outcome = search_in(tree, {"target"}, session);
   EXPECT_EQ(outcome.kind, Outcome::failed);
   EXPECT_EQ(outcome.error, session.begin_error);
   EXPECT_EQ(session.events, (std::vector<std::string>{"begin"}));
@@ -124,36 +124,36 @@ TEST(Choose, APickerThatCannotBeginIsAFailureAndNeverFinishes) {
   EXPECT_EQ(tree.listed.size(), 5u) << "the walk stops at the failure";
 }
 
-TEST(Choose, AListThatCannotBeWrittenIsAFailureThoughThePickerEnds) {
+TEST(Search, AListThatCannotBeWrittenIsAFailureThoughThePickerEnds) {
   VirtualTree tree = small_tree();
   FakeSession session;
   session.write_error = "cannot write the list for kav_picker: No space left on device";
   session.fail_at = 12;
   session.answer = "one/target";
-  const Outcome outcome = choose_in(tree, {"target"}, session);
+  const Outcome outcome = search_in(tree, {"target"}, session);
   EXPECT_EQ(outcome.kind, Outcome::failed);
   EXPECT_EQ(outcome.error, session.write_error);
   EXPECT_EQ(session.events.back(), "finish") << "the session is ended, so it can clean up";
 }
 
-TEST(Choose, ThePickersOwnFailureIsPassedOn) {
+TEST(Search, ThePickersOwnFailureIsPassedOn) {
   VirtualTree tree = small_tree();
   FakeSession session;
   session.end = PickerSession::End::failed;
   session.finish_error = "kav_picker failed with status 3";
-  const Outcome outcome = choose_in(tree, {"target"}, session);
+  const Outcome outcome = search_in(tree, {"target"}, session);
   EXPECT_EQ(outcome.kind, Outcome::failed);
   EXPECT_EQ(outcome.error, "kav_picker failed with status 3");
 }
 
-TEST(Choose, CountsWhatIsLeftOutWhateverTheOutcome) {
+TEST(Search, CountsWhatIsLeftOutWhateverTheOutcome) {
   VirtualTree tree;
   for (const char* path : {"bad\nname", "good_name", "also\rbad_name"}) tree.add(path);
   FakeSession session;
-  const Outcome outcome = choose_in(tree, {"name"}, session);
+  const Outcome outcome = search_in(tree, {"name"}, session);
   EXPECT_EQ(outcome.kind, Outcome::one);
   EXPECT_EQ(outcome.path, "good_name");
-  EXPECT_EQ(outcome.left_out, 2);
+  EXPECT_EQ(outcome.left_out[LeftOut::control_character], 2);
 }
 
 }  // namespace

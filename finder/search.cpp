@@ -1,4 +1,4 @@
-#include "chooser.h"
+#include "search.h"
 
 #include "walk.h"
 
@@ -6,17 +6,17 @@ namespace kav {
 
 namespace {
 
-class Chooser : public CandidateSink {
+class Searcher : public CandidateSink {
  public:
-  Chooser(PickerSession& session, Outcome& outcome, PathWriter* writer)
+  Searcher(PickerSession& session, Outcome& outcome, PathWriter* writer)
       : session_(session), outcome_(outcome), writer_(writer) {}
 
   bool candidate(std::string_view found) override {
     std::string_view path = found;
     if (writer_ != nullptr) {
-      const int reason = writer_->write(found, written_);
-      if (reason != 0) {
-        ++outcome_.unwritable[reason];
+      LeftOut why = LeftOut::control_character;
+      if (!writer_->write(found, written_, &why)) {
+        ++outcome_.left_out[why];
         return true;
       }
       path = written_;
@@ -35,9 +35,9 @@ class Chooser : public CandidateSink {
     return hand_on(path);
   }
 
-  void left_out() override { ++outcome_.left_out; }
+  void left_out() override { ++outcome_.left_out[LeftOut::control_character]; }
 
-  bool listed() override { return !started_ || session_.wanted(); }
+  bool listed() override { return !started_ || session_.keep_walking(); }
 
   long count() const { return count_; }
   bool started() const { return started_; }
@@ -68,17 +68,17 @@ class Chooser : public CandidateSink {
 
 }  // namespace
 
-Outcome choose(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
+Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
                PathWriter* writer) {
   Outcome outcome;
-  Chooser chooser(session, outcome, writer);
-  (void)walk(lister, matcher, chooser, separator);
-  if (chooser.failed() && !chooser.started()) {
+  Searcher searcher(session, outcome, writer);
+  (void)walk(lister, matcher, searcher, separator);
+  if (searcher.failed() && !searcher.started()) {
     outcome.kind = Outcome::failed;
     return outcome;
   }
-  if (!chooser.started()) {
-    outcome.kind = chooser.count() == 0 ? Outcome::none : Outcome::one;
+  if (!searcher.started()) {
+    outcome.kind = searcher.count() == 0 ? Outcome::none : Outcome::one;
     return outcome;
   }
   // Started: whatever stopped the walk, the session is ended here, so that
@@ -86,7 +86,7 @@ Outcome choose(Lister& lister, const Matcher& matcher, PickerSession& session, c
   std::string error;
   std::string picked;
   const PickerSession::End end = session.finish(&picked, &error);
-  if (chooser.failed()) {
+  if (searcher.failed()) {
     outcome.kind = Outcome::failed;
     return outcome;
   }

@@ -1,0 +1,44 @@
+#include "messages.h"
+
+namespace kav {
+
+namespace {
+
+std::string quoted(const std::string& word) { return "'" + word + "'"; }
+
+std::string count_of(long count) {
+  return std::to_string(count) + (count == 1 ? " directory" : " directories");
+}
+
+}  // namespace
+
+std::string no_candidate_message(const std::vector<std::string>& words) {
+  if (words.empty() || (words.size() == 1 && words[0].empty())) return "no directory below here";
+  std::string message = "no directory below here has " + quoted(words.back()) + " in its name";
+  if (words.size() > 1) {
+    message += " below ";
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+      if (i > 0) message += ", then ";
+      message += quoted(words[i]);
+    }
+  }
+  return message;
+}
+
+std::string left_out_message(LeftOut why, long count, unsigned code_page) {
+  const bool one = count == 1;
+  switch (why) {
+    case LeftOut::control_character:
+      return "left out " + count_of(count) +
+             (one ? " with a control character in its path" : " with a control character in their paths");
+    case LeftOut::outside_code_page:
+      return "left out " + count_of(count) + (one ? " whose path" : " whose paths") + " code page " +
+             std::to_string(code_page) + " cannot hold";
+    case LeftOut::bang:
+      return "left out " + count_of(count) + (one ? " whose path holds" : " whose paths hold") +
+             " a ! that cmd would expand (delayed expansion is on)";
+  }
+  return {};
+}
+
+}  // namespace kav

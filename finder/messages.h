@@ -1,0 +1,24 @@
+#ifndef KAV_FINDER_MESSAGES_H_
+#define KAV_FINDER_MESSAGES_H_
+
+#include <string>
+#include <vector>
+
+#include "path_writer.h"
+
+namespace kav {
+
+// What kav_choose tells the user on standard error, without the "kav: "
+// that goes before each line, the same on every platform.
+
+/// For a search for `words` that found no candidate.
+std::string no_candidate_message(const std::vector<std::string>& words);
+
+/// For `count` candidates (at least one) left out for the reason `why`;
+/// `code_page` is the console's, named in the message for paths it cannot
+/// hold.
+std::string left_out_message(LeftOut why, long count, unsigned code_page);
+
+}  // namespace kav
+
+#endif  // KAV_FINDER_MESSAGES_H_

@@ -1,0 +1,147 @@
+#include "run_choose.h"
+
+#include <algorithm>
+#include <new>
+#include <thread>
+
+#include "command_line.h"
+#include "complete.h"
+#include "matcher.h"
+#include "messages.h"
+#include "read_ahead.h"
+#include "search.h"
+
+namespace kav {
+
+namespace {
+
+// How many threads read directories ahead of the walk: the kernel reads
+// them side by side, as many as there are cores, up to a point.
+constexpr unsigned kMostReadAhead = 4;
+
+int read_ahead_workers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores <= 1) return 0;
+  return static_cast<int>(std::min(cores, kMostReadAhead));
+}
+
+// `text`, whose lines end in a line feed, with the platform's line ends.
+std::string as_lines(std::string_view text, std::string_view line_end) {
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n') {
+      lines.append(line_end);
+    } else {
+      lines.push_back(c);
+    }
+  }
+  return lines;
+}
+
+class Run {
+ public:
+  explicit Run(ChoosePlatform& platform) : platform_(platform) {}
+
+  void say(const std::string& message) {
+    platform_.write_err("kav: " + message + std::string(platform_.line_end()));
+  }
+
+  bool print_lines(std::string_view text) {
+    return platform_.write_out(as_lines(text, platform_.line_end()));
+  }
+
+  // The names completion offers, one a line; nothing on standard error,
+  // which would land in the middle of the user's command line.
+  ExitStatus complete(const CommandLine& line) {
+    std::string names;
+    try {
+      const Matcher matcher(line.words);
+      const std::unique_ptr<Lister> lister = platform_.make_lister();
+      std::string shown;
+      for (const std::string& name : complete_names(*lister, matcher, line.most, platform_.separator())) {
+        if (!platform_.console_name(name, shown)) continue;
+        names += shown;
+        names += platform_.line_end();
+      }
+    } catch (const std::bad_alloc&) {
+      return ExitStatus::failure;
+    }
+    return platform_.write_out(names) ? ExitStatus::success : ExitStatus::failure;
+  }
+
+  ExitStatus choose(const CommandLine& line) {
+    Outcome outcome;
+    try {
+      const Matcher matcher(line.words);
+      const int workers = read_ahead_workers();
+      const std::unique_ptr<Lister> lister =
+          workers == 0 ? platform_.make_lister() : platform_.make_read_ahead(workers);
+      outcome = search(*lister, matcher, platform_.session(), platform_.separator(), platform_.path_writer());
+    } catch (const std::bad_alloc&) {
+      say("out of memory");
+      return ExitStatus::failure;
+    }
+    return report(outcome, line.words);
+  }
+
+ private:
+  // Says what there is to say about the search's end and writes the chosen
+  // path, alone, on standard output.
+  ExitStatus report(const Outcome& outcome, const std::vector<std::string>& words) {
+    for (const LeftOut why : {LeftOut::outside_code_page, LeftOut::bang, LeftOut::control_character}) {
+      if (outcome.left_out[why] > 0) say(left_out_message(why, outcome.left_out[why], platform_.code_page()));
+    }
+    if (platform_.interrupted()) return ExitStatus::interrupted;
+    switch (outcome.kind) {
+      case Outcome::none:
+        say(no_candidate_message(words));
+        return ExitStatus::failure;
+      case Outcome::one:
+      case Outcome::picked:
+        if (platform_.write_out(outcome.path)) return ExitStatus::success;
+        say("cannot write the chosen directory");
+        return ExitStatus::failure;
+      case Outcome::nothing:
+        return ExitStatus::failure;
+      case Outcome::failed:
+        say(outcome.error);
+        return platform_.session().picker_missing() ? ExitStatus::no_picker : ExitStatus::failure;
+    }
+    return ExitStatus::failure;
+  }
+
+  ChoosePlatform& platform_;
+};
+
+}  // namespace
+
+std::unique_ptr<Lister> ChoosePlatform::make_read_ahead(int workers) {
+  return std::make_unique<ReadAhead>([this] { return make_lister(); }, workers);
+}
+
+bool ChoosePlatform::console_name(std::string_view name, std::string& out) {
+  out.assign(name);
+  return true;
+}
+
+ExitStatus run_choose(const std::vector<std::string>& arguments, ChoosePlatform& platform) {
+  const CommandLine line = parse_command_line(arguments);
+  Run run(platform);
+  switch (line.action) {
+    case CommandLine::help:
+      return run.print_lines(usage_text()) ? ExitStatus::success : ExitStatus::failure;
+    case CommandLine::version:
+      return run.print_lines(version_text()) ? ExitStatus::success : ExitStatus::failure;
+    case CommandLine::usage_error:
+      platform.write_err(as_lines(usage_text(), platform.line_end()));
+      run.say(line.error);
+      return ExitStatus::usage;
+    case CommandLine::complete:
+      return run.complete(line);
+    case CommandLine::choose:
+      break;
+  }
+  return run.choose(line);
+}
+
+}  // namespace kav

@@ -1,0 +1,77 @@
+#ifndef KAV_FINDER_RUN_CHOOSE_H_
+#define KAV_FINDER_RUN_CHOOSE_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lister.h"
+#include "path_writer.h"
+#include "picker_session.h"
+
+namespace kav {
+
+/// How kav_choose ends: its exit status.
+enum class ExitStatus {
+  success = 0,        // a path written; or the help, the version, the names to complete
+  failure = 1,        // no candidate, the user gave up, or something failed
+  usage = 2,          // the command line is wrong
+  no_picker = 127,    // several candidates, and no picker to ask with
+  interrupted = 130,  // Ctrl-C or Ctrl-Break on Windows (a POSIX signal ends with 128 plus its number)
+};
+
+/// What one operating system gives the run: the tree below the current
+/// directory, the picker, and the console. main_posix.cpp and
+/// main_windows.cpp each make one; tests can make their own.
+class ChoosePlatform {
+ public:
+  virtual ~ChoosePlatform() = default;
+
+  /// The separator between the names of a path.
+  virtual char separator() const = 0;
+
+  /// What ends a line of text on the console: "\n" or "\r\n".
+  virtual std::string_view line_end() const = 0;
+
+  /// A lister of the tree below the current directory.
+  virtual std::unique_ptr<Lister> make_lister() = 0;
+
+  /// A lister that reads ahead on `workers` threads, each with a lister of
+  /// make_lister()'s.
+  virtual std::unique_ptr<Lister> make_read_ahead(int workers);
+
+  /// The picker's session, for a search that finds several candidates.
+  virtual PickerSession& session() = 0;
+
+  /// How candidates are written; null when they stay as they are.
+  virtual PathWriter* path_writer() { return nullptr; }
+
+  /// The console's code page, named in the message on paths it cannot hold.
+  virtual unsigned code_page() const { return 0; }
+
+  /// `name` as the console shows it, into `out`. Returns false when it
+  /// cannot be shown exactly: completion then does not offer it.
+  virtual bool console_name(std::string_view name, std::string& out);
+
+  /// Writes `bytes` on standard output, as they are. Returns false unless
+  /// all of them were written.
+  virtual bool write_out(std::string_view bytes) = 0;
+
+  /// Writes the text `utf8` on standard error, in the console's encoding as
+  /// far as it can hold it.
+  virtual void write_err(std::string_view utf8) = 0;
+
+  /// Whether the user interrupted the search.
+  virtual bool interrupted() { return false; }
+};
+
+/// One run of kav_choose on its `arguments` (the program's name not among
+/// them): the help, the version, the names that complete a word, or the
+/// search and its end, told through `platform`. Every outcome is a status;
+/// nothing is thrown.
+ExitStatus run_choose(const std::vector<std::string>& arguments, ChoosePlatform& platform);
+
+}  // namespace kav
+
+#endif  // KAV_FINDER_RUN_CHOOSE_H_

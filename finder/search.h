@@ -1,0 +1,38 @@
+#ifndef KAV_FINDER_SEARCH_H_
+#define KAV_FINDER_SEARCH_H_
+
+#include <string>
+
+#include "lister.h"
+#include "matcher.h"
+#include "path_writer.h"
+#include "picker_session.h"
+
+namespace kav {
+
+/// How a search ended.
+struct Outcome {
+  enum Kind {
+    none,     // no candidate
+    one,      // exactly one, in `path`: no picker was needed
+    picked,   // the user picked `path`
+    nothing,  // the user gave up, or the list ran out
+    failed,   // `error` says why
+  };
+  Kind kind = none;
+  std::string path;
+  std::string error;
+  LeftOutCounts left_out;  // candidates that were not handed on, by reason
+};
+
+/// Walks the tree of `lister` for the candidates of `matcher` and settles
+/// on one: none or one without the picker; with two or more, the picker
+/// is started as soon as the second is known and each further candidate is
+/// handed on as it is found. Paths are written by `writer` when there is
+/// one, and stay as they are otherwise.
+Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
+               PathWriter* writer = nullptr);
+
+}  // namespace kav
+
+#endif  // KAV_FINDER_SEARCH_H_

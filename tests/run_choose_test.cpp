@@ -1,0 +1,211 @@
+#include "run_choose.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "locale_scope.h"
+#include "messages.h"
+#include "virtual_tree.h"
+
+namespace kav {
+namespace {
+
+using kavtest::VirtualTree;
+
+// A picker in memory that picks `answer`, or ends as `end` says.
+class StubSession : public PickerSession {
+ public:
+  bool begin(std::string* error) override {
+    if (missing) *error = missing_picker_message("kav_picker", "kav_choose");
+    return !missing;
+  }
+  bool write(std::string_view bytes, std::string*) override {
+    list.append(bytes);
+    return true;
+  }
+  End finish(std::string* picked, std::string* error) override {
+    *picked = answer;
+    if (end == End::failed) *error = "kav_picker failed with status 3";
+    return end;
+  }
+  bool picker_missing() const override { return missing; }
+
+  std::string list;
+  std::string answer;
+  End end = End::picked;
+  bool missing = false;
+};
+
+// Leaves out, as a code page would, every path that holds a '#', and with
+// "delayed expansion" every one that holds a '!'.
+class StubWriter : public PathWriter {
+ public:
+  bool write(std::string_view path, std::string& out, LeftOut* why) override {
+    if (path.find('#') != std::string_view::npos) {
+      *why = LeftOut::outside_code_page;
+      return false;
+    }
+    if (path.find('!') != std::string_view::npos) {
+      *why = LeftOut::bang;
+      return false;
+    }
+    out.assign(path);
+    return true;
+  }
+};
+
+// A platform in memory: a tree, a console of two strings, a line end of
+// the test's choosing.
+class StubPlatform : public ChoosePlatform {
+ public:
+  char separator() const override { return '/'; }
+  std::string_view line_end() const override { return crlf ? "\r\n" : "\n"; }
+  std::unique_ptr<Lister> make_lister() override {
+    ++listers;
+    return std::make_unique<VirtualTree>(tree);
+  }
+  PickerSession& session() override { return stub_session; }
+  PathWriter* path_writer() override { return with_writer ? &writer : nullptr; }
+  unsigned code_page() const override { return 1252; }
+  bool write_out(std::string_view bytes) override {
+    out.append(bytes);
+    return out_works;
+  }
+  void write_err(std::string_view text) override { err.append(text); }
+  bool interrupted() override { return interrupt; }
+
+  VirtualTree tree;
+  StubSession stub_session;
+  StubWriter writer;
+  bool with_writer = false;
+  bool crlf = false;
+  bool out_works = true;
+  bool interrupt = false;
+  int listers = 0;
+  std::string out;
+  std::string err;
+};
+
+std::string with_crlf(const std::string& text) {
+  std::string lines;
+  for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines;
+}
+
+ExitStatus run(StubPlatform& platform, const std::vector<std::string>& arguments) {
+  const kavtest::LocaleScope locale("C");
+  return run_choose(arguments, platform);
+}
+
+TEST(RunChoose, OneCandidateIsWrittenAloneWithSuccess) {
+  StubPlatform platform;
+  platform.tree.add("deep/er");
+  EXPECT_EQ(run(platform, {"er"}), ExitStatus::success);
+  EXPECT_EQ(platform.out, "deep/er");
+  EXPECT_EQ(platform.err, "");
+}
+
+TEST(RunChoose, EachEndHasItsStatusAndMessage) {
+  struct Case {
+    const char* name;
+    PickerEnd end;
+    bool missing;
+    ExitStatus status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"picked", PickerEnd::picked, false, ExitStatus::success, "b/x", ""},
+      {"given_up", PickerEnd::nothing, false, ExitStatus::failure, "", ""},
+      {"failed", PickerEnd::failed, false, ExitStatus::failure, "", "kav: kav_picker failed with status 3\n"},
+      {"no_picker", PickerEnd::failed, true, ExitStatus::no_picker, "",
+       "kav: " + missing_picker_message("kav_picker", "kav_choose") + "\n"},
+  };
+  for (const Case& c : cases) {
+    StubPlatform platform;
+    platform.tree.add("a/x");
+    platform.tree.add("b/x");
+    platform.stub_session.end = c.end;
+    platform.stub_session.answer = "b/x";
+    platform.stub_session.missing = c.missing;
+    EXPECT_EQ(run(platform, {"x"}), c.status) << c.name;
+    EXPECT_EQ(platform.out, c.out) << c.name;
+    EXPECT_EQ(platform.err, c.err) << c.name;
+  }
+}
+
+TEST(RunChoose, WithoutAPathToWriteNothingIsWritten) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    bool out_works;
+    bool interrupt;
+    ExitStatus status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"no_candidate",
+       {"zz"},
+       true,
+       false,
+       ExitStatus::failure,
+       "kav: " + no_candidate_message({"zz"}) + "\n"},
+      {"standard_output_fails",
+       {"only"},
+       false,
+       false,
+       ExitStatus::failure,
+       "kav: cannot write the chosen directory\n"},
+      {"interrupted", {"only"}, true, true, ExitStatus::interrupted, ""},
+  };
+  for (const Case& c : cases) {
+    StubPlatform platform;
+    platform.tree.add("only");
+    platform.out_works = c.out_works;
+    platform.interrupt = c.interrupt;
+    EXPECT_EQ(run(platform, c.words), c.status) << c.name;
+    // Only the one whose output fails even tried to write.
+    EXPECT_EQ(platform.out, c.out_works ? "" : "only") << c.name;
+    EXPECT_EQ(platform.err, c.err) << c.name;
+  }
+}
+
+TEST(RunChoose, TextGoesOutWithThePlatformsLineEnds) {
+  StubPlatform platform;
+  platform.crlf = true;
+  EXPECT_EQ(run(platform, {"--version"}), ExitStatus::success);
+  EXPECT_EQ(platform.out, with_crlf(version_text()));
+  StubPlatform wrong;
+  wrong.crlf = true;
+  EXPECT_EQ(run(wrong, {"-z"}), ExitStatus::usage);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err, with_crlf(usage_text()) + "kav: unknown option: -z\r\n");
+}
+
+TEST(RunChoose, EveryReasonForLeavingOutIsCountedAndSaid) {
+  StubPlatform platform;
+  platform.with_writer = true;
+  for (const char* path : {"x#1", "x#2", "x!", "x\n", "x_ok"}) platform.tree.add(path);
+  EXPECT_EQ(run(platform, {"x"}), ExitStatus::success);
+  EXPECT_EQ(platform.out, "x_ok");
+  EXPECT_EQ(platform.err, "kav: " + left_out_message(LeftOut::outside_code_page, 2, 1252) + "\n" +
+                              "kav: " + left_out_message(LeftOut::bang, 1, 1252) + "\n" +
+                              "kav: " + left_out_message(LeftOut::control_character, 1, 1252) + "\n");
+}
+
+TEST(RunChoose, CompletionOffersNamesOneALineAndStartsNoPicker) {
+  StubPlatform platform;
+  platform.crlf = true;
+  for (const char* path : {"ab", "x/ab", "x/abc"}) platform.tree.add(path);
+  EXPECT_EQ(run(platform, {"--complete", "10", "ab"}), ExitStatus::success);
+  EXPECT_EQ(platform.out, "ab\r\nabc\r\n");
+  EXPECT_EQ(platform.stub_session.list, "");
+  EXPECT_EQ(platform.listers, 1) << "one lister, reading nothing ahead";
+}
+
+}  // namespace
+}  // namespace kav
