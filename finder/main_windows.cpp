@@ -5,9 +5,13 @@
 // standard output with no line end, for kav.cmd to read inside `for /f`
 // and change directory; a child process cannot.
 //
-// kav.cmd puts --cmd-delayed-expansion first when its caller has delayed
-// expansion on: cmd would then expand a ! in the path once more, so paths
-// that hold one are left out.
+// Run by hand it takes the words from its command line and writes the path
+// on standard output. kav.cmd runs it as
+//   kav_choose.exe --kav-cmd CHOSEN_FILE COUNT on|off
+// with the user's words in the variables kav_word_1 to kav_word_COUNT, which
+// cmd never parses, and the path goes into CHOSEN_FILE; "on" says that the
+// caller has delayed expansion on: cmd would then expand a ! in the path
+// once more, so paths that hold one are left out.
 //
 // This file only wires the operating system to the run (run_choose.h).
 
@@ -21,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "run_choose.h"
@@ -107,11 +112,58 @@ class CodePageWriter final : public kav::PathWriter {
   bool delayed_expansion_;
 };
 
+// What kav.cmd asks for, when it is kav.cmd that runs us.
+struct CmdCall {
+  bool from_cmd = false;
+  std::wstring chosen_file;
+  bool delayed_expansion = false;
+};
+
+// The user's words when kav.cmd runs us, from its variables; the command
+// line's own arguments otherwise. False when kav.cmd's call is malformed.
+bool take_arguments(std::vector<std::string>* arguments, CmdCall* call) {
+  if (arguments->empty() || (*arguments)[0] != "--kav-cmd") return true;
+  if (arguments->size() != 4) return false;
+  const std::string& count = (*arguments)[2];
+  const std::string& expansion = (*arguments)[3];
+  if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos ||
+      (expansion != "on" && expansion != "off")) {
+    return false;
+  }
+  call->from_cmd = true;
+  call->chosen_file = kav::to_utf16((*arguments)[1]);
+  call->delayed_expansion = expansion == "on";
+  const long words = std::stol(count);
+  std::vector<std::string> typed;
+  for (long i = 1; i <= words; ++i) {
+    typed.push_back(kav::to_utf8(environment((L"kav_word_" + std::to_wstring(i)).c_str())));
+  }
+  // cmd's own way to ask for help.
+  if (!typed.empty() && typed[0] == "/?") typed[0] = "--help";
+  *arguments = std::move(typed);
+  return true;
+}
+
+// Writes the chosen path for kav.cmd into `file`, made new: kav.cmd's
+// folder holds nothing else. Whole or not at all.
+bool write_chosen(const std::wstring& file, std::string_view path) {
+  HANDLE handle =
+      CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  DWORD wrote = 0;
+  const bool whole = WriteFile(handle, path.data(), static_cast<DWORD>(path.size()), &wrote, nullptr) &&
+                     wrote == path.size();
+  const bool closed = CloseHandle(handle) != 0;
+  if (whole && closed) return true;
+  DeleteFileW(file.c_str());
+  return false;
+}
+
 // The Windows console, tree and picker.
 class WindowsPlatform final : public kav::ChoosePlatform {
  public:
-  WindowsPlatform(unsigned code_page, bool delayed_expansion)
-      : code_page_(code_page), writer_(code_page, delayed_expansion) {}
+  WindowsPlatform(unsigned code_page, CmdCall call)
+      : code_page_(code_page), call_(std::move(call)), writer_(code_page, call_.delayed_expansion) {}
 
   char separator() const override { return '\\'; }
   std::string_view line_end() const override { return "\r\n"; }
@@ -138,6 +190,10 @@ class WindowsPlatform final : public kav::ChoosePlatform {
 
   bool write_out(std::string_view bytes) override { return write_all(stdout, bytes); }
 
+  bool write_path(std::string_view path) override {
+    return call_.from_cmd ? write_chosen(call_.chosen_file, path) : write_out(path);
+  }
+
   // In the console's code page as far as it goes.
   void write_err(std::string_view utf8) override {
     const std::wstring wide = kav::to_utf16(utf8);
@@ -155,6 +211,7 @@ class WindowsPlatform final : public kav::ChoosePlatform {
 
  private:
   unsigned code_page_;
+  CmdCall call_;
   CodePageWriter writer_;
   std::wstring here_;
   std::unique_ptr<kav::WindowsSession> session_;
@@ -172,11 +229,13 @@ int main() {
   std::vector<std::string> arguments;
   for (int i = 1; wide != nullptr && i < count; ++i) arguments.push_back(kav::to_utf8(wide[i]));
   if (wide != nullptr) LocalFree(wide);
-  bool delayed_expansion = false;
-  if (!arguments.empty() && arguments[0] == "--cmd-delayed-expansion") {
-    delayed_expansion = true;
-    arguments.erase(arguments.begin());
+  CmdCall call;
+  const bool understood = take_arguments(&arguments, &call);
+  WindowsPlatform platform(console_code_page(), call);
+  if (!understood) {
+    platform.write_err(
+        "kav: kav_choose.exe was run by a kav.cmd of another version: use the kav.cmd of its zip\r\n");
+    return static_cast<int>(kav::ExitStatus::usage);
   }
-  WindowsPlatform platform(console_code_page(), delayed_expansion);
   return static_cast<int>(kav::run_choose(arguments, platform));
 }

@@ -86,7 +86,7 @@ class Run {
 
  private:
   // Says what there is to say about the search's end and writes the chosen
-  // path, alone, on standard output.
+  // path, alone, for the caller.
   ExitStatus report(const Outcome& outcome, const std::vector<std::string>& words) {
     for (const LeftOut why : {LeftOut::outside_code_page, LeftOut::bang, LeftOut::control_character}) {
       if (outcome.left_out[why] > 0) say(left_out_message(why, outcome.left_out[why], platform_.code_page()));
@@ -98,7 +98,7 @@ class Run {
         return ExitStatus::failure;
       case Outcome::one:
       case Outcome::picked:
-        if (platform_.write_out(outcome.path)) return ExitStatus::success;
+        if (platform_.write_path(outcome.path)) return ExitStatus::success;
         say("cannot write the chosen directory");
         return ExitStatus::failure;
       case Outcome::nothing:

@@ -58,6 +58,11 @@ class ChoosePlatform {
   /// all of them were written.
   virtual bool write_out(std::string_view bytes) = 0;
 
+  /// Writes the chosen path for the caller: on standard output, unless
+  /// the platform's caller takes it another way. Returns false unless all
+  /// of it was written.
+  virtual bool write_path(std::string_view path) { return write_out(path); }
+
   /// Writes the text `utf8` on standard error, in the console's encoding as
   /// far as it can hold it.
   virtual void write_err(std::string_view utf8) = 0;

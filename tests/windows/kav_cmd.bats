@@ -33,9 +33,9 @@ win() { printf 'Z:%s' "${1//\//\\}"; }
 # What cd prints for a Unix path: cmd writes its output in the ANSI code page.
 shown_path() { win "$1" | iconv -f UTF-8 -t CP1252; }
 
-# run_kav REPLIES [ARG...]: `kav ARG...` in a cmd session in the tree, with
-# kav's folder first on PATH, TEMP a folder of the test's own, and the lines
-# of SESSION_START before the call. Sets status, dir, out (everything
+# run_kav REPLIES [ARG...]: `call kav ARG...` in a cmd session in the tree,
+# with kav's folder first on PATH, TEMP a folder of the test's own, and the
+# lines of SESSION_START before the call. Sets status, dir, out (everything
 # before "status=") and err, and checks that kav left nothing in TEMP.
 run_kav() {
   local replies=$1 args="" arg
@@ -44,9 +44,15 @@ run_kav() {
     # call parses the line once more, so a percent sign is doubled twice.
     args+=" \"${arg//%/%%%%}\""
   done
-  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\nset "PATH=%s;%%PATH%%"\r\n%scall kav%s\r\necho status=%%errorlevel%%\r\ncd\r\n' \
-    "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" "$(win "$BIN")" "$SESSION_START" "$args" >"$BATS_TEST_TMPDIR/session.cmd"
-  printf '%s' "$replies" >"$BATS_TEST_TMPDIR/replies"
+  run_kav_line "$replies" "call kav$args"
+}
+
+# run_kav_line REPLIES LINE: as run_kav, with LINE, written as it stands,
+# as the session's line that runs kav.
+run_kav_line() {
+  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\nset "PATH=%s;%%PATH%%"\r\n%s%s\r\necho status=%%errorlevel%%\r\ncd\r\n' \
+    "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" "$(win "$BIN")" "$SESSION_START" "$2" >"$BATS_TEST_TMPDIR/session.cmd"
+  printf '%s' "$1" >"$BATS_TEST_TMPDIR/replies"
   (cd "$TREE" && setarch -R wine cmd ${CMD_FLAGS-} /c "$(win "$BATS_TEST_TMPDIR/session.cmd")") \
     <"$BATS_TEST_TMPDIR/replies" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || true
   local all
@@ -84,6 +90,41 @@ messages() { printf '%s' "$err" | tr -d '\r' | grep '^kav: ' || true; }
     [ "$dir" = "$(shown_path "$TREE/$name")" ] || { echo "$name: in $dir"; return 1; }
     [ -z "$(messages)" ] || { echo "$name: $(messages)"; return 1; }
     [ -z "$out" ] || { echo "$name: $out"; return 1; }
+  done
+}
+
+@test "typed words are data, whatever cmd makes of their characters, and none of them runs" {
+  # Each row: cmd's flags, the line in a batch file that runs kav (parsed
+  # once, as a line typed at the prompt is), the reply, and the directory
+  # entered below the tree, or - when none is. caller.cmd passes on its %1
+  # with `call kav %1`.
+  printf '@call kav %%1\r\n' >"$BIN/caller.cmd"
+  local rows=(
+    '|kav x^&y|0|x&y'
+    '|call caller.cmd "x&y"|0|x&y'
+    '|kav g(h)|0|g(h)'
+    '|kav se)|0|close)'
+    '|kav "a b"|0|a b'
+    '|kav 100%%|0|100%pure'
+    '/v:off|kav e!f|0|e!f'
+    '/v:on|kav e^^!f|0|-'
+    '|call kav pure^^^&echo X^^^>ran.txt|0|-'
+    '|kav pure^&echo X^>ran.txt|0|-'
+    '|kav a"b|0|-'
+  )
+  local row flags line reply expected
+  for row in "${rows[@]}"; do
+    IFS='|' read -r flags line reply expected <<<"$row"
+    printf '%s\r\n' "$line" >"$BATS_TEST_TMPDIR/inner.cmd"
+    CMD_FLAGS=$flags run_kav_line "$reply"$'\n' "call \"$(win "$BATS_TEST_TMPDIR/inner.cmd")\""
+    if [ "$expected" = - ]; then
+      [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$TREE")" ] || { echo "$line: $status in $dir: $err"; return 1; }
+      [[ "$(messages)" == *"kav: no directory below here has"* ]] || { echo "$line: $out $err"; return 1; }
+    else
+      [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/$expected")" ] || { echo "$line: $status in $dir: $err"; return 1; }
+    fi
+    [ -z "$out" ] || { echo "$line: $out"; return 1; }
+    [ -z "$(find "$TREE" "$BIN" "$BATS_TEST_TMPDIR" -maxdepth 1 -name ran.txt)" ] || { echo "$line ran a word"; return 1; }
   done
 }
 
@@ -194,6 +235,12 @@ direct_status() {
   [ "$(tr -d '\r' <"$BATS_TEST_TMPDIR/err" | tail -n 1)" = 'kav: unknown option: -z' ]
   run direct_status -h
   [ "$status" = 0 ]
+  # What kav.cmd tells kav_choose.exe is no option of the user's.
+  for option in --cmd-delayed-expansion --kav-cmd; do
+    run direct_status "$option" single_one
+    [ "$status" = 2 ] || { echo "$option: status $status"; return 1; }
+    [ "$(tr -d '\r' <"$BATS_TEST_TMPDIR/err" | tail -n 1)" = "kav: unknown option: $option" ]
+  done
   run direct_status single_one
   [ "$status" = 0 ]
 }
@@ -210,11 +257,21 @@ direct_status() {
 }
 
 @test "a kav_choose.exe that cannot be found is named, with status 9009" {
-  rm "$BIN/kav_choose.exe"
+  mv "$BIN/kav_choose.exe" "$BATS_TEST_TMPDIR/"
   run direct_status mixedcase
   # A Unix parent sees the status modulo 256: 9009 is 49.
   [ "$status" = $((9009 % 256)) ]
   [[ "$(cat "$BATS_TEST_TMPDIR/err")" == *kav_choose.exe* ]]
+  # KAV_CHOOSE naming no file is said, with its value.
+  local missing
+  missing=$(win "$BATS_TEST_TMPDIR/no_such.exe")
+  KAV_CHOOSE=$missing run direct_status mixedcase
+  [ "$status" = $((9009 % 256)) ]
+  [ "$(tr -d '\r' <"$BATS_TEST_TMPDIR/err")" = "kav: KAV_CHOOSE is set to \"$missing\", which is no file: set it to the path of kav_choose.exe" ] ||
+    { cat "$BATS_TEST_TMPDIR/err"; return 1; }
+  # A value in quotes is taken without them.
+  KAV_CHOOSE="\"$(win "$BATS_TEST_TMPDIR/kav_choose.exe")\"" run direct_status single_one
+  [ "$status" = 0 ] || { echo "quoted: $status"; cat "$BATS_TEST_TMPDIR/err"; return 1; }
 }
 
 # start_own_session SCRIPT: runs the cmd script SCRIPT in the tree in a
