@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmd_path.h"
 #include "run_choose.h"
 #include "windows_lister.h"
 #include "windows_session.h"
@@ -91,13 +92,20 @@ std::wstring find_picker() {
 }
 
 // Paths go to the picker and to cmd in the console's code page; one that it
-// cannot hold exactly is left out, never shown as another.
+// cannot hold exactly, or that cmd would enter as another or not at all, is
+// left out, never shown as another.
 class CodePageWriter final : public kav::PathWriter {
  public:
-  CodePageWriter(unsigned code_page, bool delayed_expansion)
-      : code_page_(code_page), delayed_expansion_(delayed_expansion) {}
+  // `here_units`: the current directory's length in UTF-16 units, with the
+  // backslash that joins a path to it.
+  CodePageWriter(unsigned code_page, bool delayed_expansion, std::size_t here_units)
+      : code_page_(code_page), delayed_expansion_(delayed_expansion), here_units_(here_units) {}
 
   bool write(std::string_view path, std::string& out, kav::LeftOut* why) override {
+    if (kav::cmd_path_fault(path, here_units_) != kav::CmdPathFault::none) {
+      *why = kav::LeftOut::not_enterable;
+      return false;
+    }
     if (delayed_expansion_ && path.find('!') != std::string_view::npos) {
       *why = kav::LeftOut::bang;
       return false;
@@ -110,7 +118,14 @@ class CodePageWriter final : public kav::PathWriter {
  private:
   unsigned code_page_;
   bool delayed_expansion_;
+  std::size_t here_units_;
 };
+
+// The current directory's length as a path is joined to it: a backslash
+// after it, unless it ends in one (a drive's root).
+std::size_t joined_units(const std::wstring& here) {
+  return here.size() + (!here.empty() && here.back() == L'\\' ? 0 : 1);
+}
 
 // What kav.cmd asks for, when it is kav.cmd that runs us.
 struct CmdCall {
@@ -163,14 +178,14 @@ bool write_chosen(const std::wstring& file, std::string_view path) {
 class WindowsPlatform final : public kav::ChoosePlatform {
  public:
   WindowsPlatform(unsigned code_page, CmdCall call)
-      : code_page_(code_page), call_(std::move(call)), writer_(code_page, call_.delayed_expansion) {}
+      : code_page_(code_page),
+        call_(std::move(call)),
+        here_(kav::current_directory()),
+        writer_(code_page, call_.delayed_expansion, joined_units(here_)) {}
 
   char separator() const override { return '\\'; }
   std::string_view line_end() const override { return "\r\n"; }
-  std::unique_ptr<kav::Lister> make_lister() override {
-    if (here_.empty()) here_ = kav::current_directory();
-    return std::make_unique<kav::WindowsLister>(here_);
-  }
+  std::unique_ptr<kav::Lister> make_lister() override { return std::make_unique<kav::WindowsLister>(here_); }
 
   kav::PickerSession& session() override {
     if (!session_) {
@@ -212,8 +227,8 @@ class WindowsPlatform final : public kav::ChoosePlatform {
  private:
   unsigned code_page_;
   CmdCall call_;
-  CodePageWriter writer_;
   std::wstring here_;
+  CodePageWriter writer_;
   std::unique_ptr<kav::WindowsSession> session_;
 };
 

@@ -13,12 +13,13 @@ enum class LeftOut {
   control_character,  // its path holds one, on every platform (the walk's rule)
   outside_code_page,  // the console's code page cannot hold its path exactly
   bang,               // its path holds a ! that cmd's delayed expansion would expand
+  not_enterable,      // cmd would enter another directory, or none (cmd_path.h)
 };
 
 /// How many candidates were left out, for each reason.
 class LeftOutCounts {
  public:
-  static constexpr std::size_t kReasons = 3;
+  static constexpr std::size_t kReasons = 4;
 
   long& operator[](LeftOut why) { return counts_[static_cast<std::size_t>(why)]; }
   long operator[](LeftOut why) const { return counts_[static_cast<std::size_t>(why)]; }

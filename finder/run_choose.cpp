@@ -88,7 +88,8 @@ class Run {
   // Says what there is to say about the search's end and writes the chosen
   // path, alone, for the caller.
   ExitStatus report(const Outcome& outcome, const std::vector<std::string>& words) {
-    for (const LeftOut why : {LeftOut::outside_code_page, LeftOut::bang, LeftOut::control_character}) {
+    for (const LeftOut why :
+         {LeftOut::not_enterable, LeftOut::outside_code_page, LeftOut::bang, LeftOut::control_character}) {
       if (outcome.left_out[why] > 0) say(left_out_message(why, outcome.left_out[why], platform_.code_page()));
     }
     if (platform_.interrupted()) return ExitStatus::interrupted;

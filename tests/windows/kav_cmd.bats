@@ -198,6 +198,26 @@ messages() { printf '%s' "$err" | tr -d '\r' | grep '^kav: ' || true; }
   [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/L"$'\xc3\xb3'"dz")" ] || { echo "$status in $dir"; return 1; }
 }
 
+@test "a path that cmd would enter as another or cannot enter is left out and counted" {
+  local long=$TREE/long
+  while [ ${#long} -lt 300 ]; do long+=/abcdefghijklmnopqrstuvwxyz; done
+  mkdir -p "$TREE/trail." "$TREE/trail" "$TREE/blank " "$TREE/blank" "$TREE/NUL" "$TREE/com1" "$TREE/con.d" \
+    "$TREE/Lpt9.x" "$long/long_end" "$TREE/sub/aux/in_aux"
+  local left="kav: left out 1 directory that cmd would enter as another or cannot enter (a name that ends in a dot or a blank or is a device's, or a path too long for cd)"
+  local word entered
+  for row in trail:trail blank:blank; do
+    word=${row%%:*} entered=${row#*:}
+    run_kav "" "$word"
+    [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/$entered")" ] || { echo "$word: $status in $dir: $err"; return 1; }
+    [ "$(messages)" = "$left" ] || { echo "$word: $err"; return 1; }
+  done
+  for word in nul com1 con.d lpt9 long_end in_aux; do
+    run_kav "" "$word"
+    [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$TREE")" ] || { echo "$word: $status in $dir: $err"; return 1; }
+    [ "$(messages)" = "$left"$'\n'"kav: no directory below here has '$word' in its name" ] || { echo "$word: $err"; return 1; }
+  done
+}
+
 @test "with delayed expansion on in the caller, a path with a ! is left out, never entered as another" {
   mkdir -p "$TREE/sub/dir!old!" "$TREE/sub/dir"
   CMD_FLAGS=/v:on run_kav "" old
