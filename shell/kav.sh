@@ -10,100 +10,108 @@
 # kav's completion. Defines the functions kav and _kav_finder and the
 # variable _kav_home, and what the completion file defines, nothing else.
 
+# Every command is `\builtin` or `\command` and every expansion quoted, so
+# that aliases (even of local, command or cd), IFS, set -e and set -u in the
+# user's shell change nothing here.
+
+# kav is ours from here on: an alias of that name would stand in for it.
+if \builtin alias kav >/dev/null 2>&1; then \builtin unalias kav; fi
+
 # Where this file really lies, links followed (a dotfile manager's link, say),
 # so that kav_choose is found beside it in an install tree or a checkout.
-if [ -n "${ZSH_VERSION-}" ]; then
-  eval '_kav_home=${${(%):-%x}:A}'
+if [[ -n ${ZSH_VERSION-} ]]; then
+  \builtin eval '_kav_home=${${(%):-%x}:A}'
 else
   _kav_home=${BASH_SOURCE[0]}
   case $_kav_home in
     /*) ;;
     *) _kav_home=$PWD/$_kav_home ;;
   esac
-  while [ -L "$_kav_home" ]; do
-    _kav_link=$(command readlink -- "$_kav_home")
+  while [[ -L $_kav_home ]]; do
+    _kav_link=$(\command readlink -- "$_kav_home") || \builtin break
     case $_kav_link in
       /*) _kav_home=$_kav_link ;;
       *) _kav_home=${_kav_home%/*}/$_kav_link ;;
     esac
   done
-  unset _kav_link
+  \builtin unset _kav_link
 fi
 _kav_home=${_kav_home%/*}
 
 # _kav_finder: the path of kav_choose in REPLY, or nothing there when there
 # is none: $KAV_CHOOSE, else on PATH, else in the install tree or the
-# checkout this file belongs to.
+# checkout this file belongs to. Returns 0 either way.
 _kav_finder() {
-  if [ -n "${ZSH_VERSION-}" ]; then
-    emulate -L zsh
+  if [[ -n ${ZSH_VERSION-} ]]; then
+    \builtin emulate -L zsh
   fi
   REPLY=${KAV_CHOOSE-}
-  if [ -z "$REPLY" ]; then
-    REPLY=$(command -v kav_choose 2>/dev/null)
+  if [[ -z $REPLY ]]; then
+    REPLY=$(\command -v kav_choose 2>/dev/null) || REPLY=
     case $REPLY in
       /*) ;;
       *) REPLY= ;;  # an alias or a function of that name is not it
     esac
   fi
-  if [ -z "$REPLY" ]; then
+  if [[ -z $REPLY ]]; then
     for REPLY in "$_kav_home/../../bin/kav_choose" "$_kav_home/../build/kav_choose" ""; do
-      [ -n "$REPLY" ] && [ -f "$REPLY" ] && [ -x "$REPLY" ] && break
+      if [[ -n $REPLY && -f $REPLY && -x $REPLY ]]; then \builtin break; fi
     done
   fi
+  \builtin return 0
 }
 
 kav() {
-  if [ -n "${ZSH_VERSION-}" ]; then
-    emulate -L zsh
+  if [[ -n ${ZSH_VERSION-} ]]; then
+    \builtin emulate -L zsh
   fi
-  local _kav_choose _kav_target _kav_status REPLY
+  \builtin local _kav_choose _kav_target _kav_status REPLY
   _kav_finder
   _kav_choose=$REPLY
-  if [ -z "$_kav_choose" ]; then
-    printf '%s\n' 'kav: cannot find kav_choose: put it on PATH or set KAV_CHOOSE to its path' >&2
-    return 127
+  if [[ -z $_kav_choose ]]; then
+    \builtin printf '%s\n' 'kav: cannot find kav_choose: put it on PATH or set KAV_CHOOSE to its path' >&2
+    \builtin return 127
   fi
   case ${1-} in
     -h | --help | --version)
-      command "$_kav_choose" "$1"
-      return
+      \command "$_kav_choose" "$1"
+      \builtin return
       ;;
   esac
   # The picker's pages go to descriptor 3, our standard output; what
   # kav_choose prints on its own standard output is the directory to go to,
   # relative to here.
-  { _kav_target=$(command "$_kav_choose" "$@"); } 3>&1
-  _kav_status=$?
-  [ "$_kav_status" -eq 0 ] || return "$_kav_status"
-  [ -n "$_kav_target" ] || return 0
+  _kav_status=0
+  { _kav_target=$(\command "$_kav_choose" "$@"); } 3>&1 || _kav_status=$?
+  if [[ $_kav_status != 0 ]]; then \builtin return "$_kav_status"; fi
+  if [[ -z $_kav_target ]]; then \builtin return 0; fi
   # "./" keeps CDPATH out and a name such as "-" from meaning anything.
-  builtin cd -- "./$_kav_target" || return
+  \builtin cd -- "./$_kav_target" || \builtin return
 }
 
 # Completion, where it is typed: from the checkout's shell/completion, or
 # from where the install put it for each shell.
 case $- in
   *i*)
-    if [ -n "${ZSH_VERSION-}" ]; then
+    if [[ -n ${ZSH_VERSION-} ]]; then
       for _kav_completion in "$_kav_home/completion" "$_kav_home/../zsh/site-functions"; do
-        if [ -f "$_kav_completion/_kav" ]; then
+        if [[ -f $_kav_completion/_kav ]]; then
           # Found by compinit when it runs later; tied to kav now if it ran.
           fpath=("$_kav_completion" "${fpath[@]}")
-          autoload -Uz _kav
-          if typeset -f compdef >/dev/null; then compdef _kav kav; fi
-          break
+          \builtin autoload -Uz _kav
+          if \builtin typeset -f compdef >/dev/null; then compdef _kav kav; fi
+          \builtin break
         fi
       done
-    elif [ -n "${BASH_VERSION-}" ]; then
+    elif [[ -n ${BASH_VERSION-} ]]; then
       for _kav_completion in "$_kav_home/completion/kav.bash" "$_kav_home/../bash-completion/completions/kav"; do
-        if [ -f "$_kav_completion" ]; then
+        if [[ -f $_kav_completion ]]; then
           # shellcheck source=completion/kav.bash
-          . "$_kav_completion"
-          break
+          \builtin . "$_kav_completion"
+          \builtin break
         fi
       done
     fi
-    unset _kav_completion
+    \builtin unset _kav_completion
     ;;
 esac

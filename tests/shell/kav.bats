@@ -2,13 +2,16 @@
 # The kav command in bash, zsh and fish, on a tree of awkward directory
 # names, with replies for the picker on standard input. Every run also
 # checks that nothing was executed and no temporary directory was left.
+# bash and zsh run under set -e, set -u and IFS=/, with aliases of the
+# builtins that kav.sh uses defined before it is sourced.
 #
 # Needs KAV_CHOOSE and KAV_PICKER (the built finder and picker); CTest sets
 # them.
 
 SHELLS=(bash zsh fish)
 SHELL_DIR="$BATS_TEST_DIRNAME/../../shell"
-AWKWARD=('a b' 'a"b' '-x' '*' ';ls' '$(touch pwned)' $'caf\xe9' ' lead and trail ' 'back\slash' "it's")
+# The awkward names, one a line, that the finder's tests use too.
+mapfile -t AWKWARD <"$BATS_TEST_DIRNAME/../fixtures/awkward-names"
 
 setup() {
   : "${KAV_PICKER:?set KAV_PICKER to the built kav_picker}"
@@ -34,27 +37,35 @@ setup() {
 
 touch_file() { : >"$1"; }
 
+# What a hostile start-up file may do before `source kav.sh`: set -e and
+# set -u, an IFS of its own, aliases of the builtins and commands that
+# kav.sh uses and of kav itself.
+HOSTILE_ALIASES='for f in local command builtin [ return kav cd printf unset eval emulate; do alias "$f=echo hijacked $f"; done'
+HOSTILE="set -eu; IFS=/; $HOSTILE_ALIASES"
+
 # run_kav SHELL REPLIES [ARG...]: kav ARG... in SHELL, started in the tree
-# with REPLIES on standard input, under nounset and with hostile aliases and
-# functions for cd, find, rm, sh and kav_choose. Sets status, dir (the
-# shell's directory afterwards), out and err.
+# with REPLIES on standard input, with hostile functions for cd, find, rm,
+# sh and kav_choose (none for kav_choose when $NO_KAV_CHOOSE_FUNCTION is
+# set) and, in bash and zsh, after $PRELUDE (by default all of $HOSTILE).
+# Sets status, dir (the shell's directory afterwards), out and err.
 run_kav() {
   local shell=$1 replies=$2
   shift 2
   printf '%s' "$replies" >"$BATS_TEST_TMPDIR/replies"
   local result="$BATS_TEST_TMPDIR/result"
   rm -f "$result"
-  local script
+  local script functions="cd find rm sh kav_choose"
+  [ -z "${NO_KAV_CHOOSE_FUNCTION-}" ] || functions="cd find rm sh"
+  # set -e ends the shell when kav fails: the trap reports its status then.
   case $shell in
-    bash) script='set -u; shopt -s expand_aliases
-      for f in cd find rm sh kav_choose; do eval "$f() { echo hijacked $f; }"; alias $f="echo hijacked $f"; done
-      source "$KAV_SH"; builtin cd -- "$TREE" || exit 99
-      kav "$@"; s=$?; printf "%s\n%s" "$s" "$PWD" >"$RESULT"' ;;
-    zsh) script='setopt nounset
-      for f in cd find rm sh kav_choose; do eval "$f() { echo hijacked $f; }"; alias $f="echo hijacked $f"; done
-      source "$KAV_SH"; builtin cd -- "$TREE" || exit 99
-      kav "$@"; s=$?; printf "%s\n%s" "$s" "$PWD" >"$RESULT"' ;;
-    fish) script='for f in cd find rm sh kav_choose; function $f; echo hijacked; end; end
+    bash | zsh)
+      script='[ -z "${BASH_VERSION-}" ] || shopt -s expand_aliases
+      trap '\''\builtin printf "%s\n%s" "$?" "$PWD" >"$RESULT"'\'' EXIT
+      for f in '"$functions"'; do eval "$f() { echo hijacked $f; }"; alias $f="echo hijacked $f"; done
+      '"${PRELUDE-$HOSTILE}"'
+      source "$KAV_SH"; \builtin cd -- "$TREE" || exit 99
+      kav "$@"' ;;
+    fish) script='for f in '"$functions"'; function $f; echo hijacked; end; end
       source $KAV_FISH; builtin cd -- $TREE; or exit 99
       kav $argv; set s $status; printf "%s\n%s" $s $PWD >$RESULT' ;;
   esac
@@ -64,7 +75,7 @@ run_kav() {
   [ "$shell" != fish ] || arg0=(--)
   env KAV_SH="$SHELL_DIR/kav.sh" KAV_FISH="$SHELL_DIR/kav.fish" TREE="$TREE" RESULT="$result" \
     TMPDIR="$KAV_TMP" PATH="$SHIMS:$PATH" \
-    "$shell" -c "$script" "${arg0[@]}" "$@" <"$BATS_TEST_TMPDIR/replies" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err"
+    "$shell" -c "$script" "${arg0[@]}" "$@" <"$BATS_TEST_TMPDIR/replies" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || :
   status=$(head -n 1 "$result")
   dir=$(tail -n +2 "$result"; printf .)
   dir=${dir%.}
@@ -219,6 +230,26 @@ dialogue() { if [ "$1" = fish ]; then printf '%s' "$err"; else printf '%s' "$out
   for shell in "${SHELLS[@]}"; do
     KAV_CHOOSE= KAV_PICKER= run_kav "$shell" $'1\n' mixedcase
     [ "$status" = 0 ] && [ "$dir" = "$TREE/deep/er/MIXEDcase" ] || { echo "$shell: $status in $dir: $err"; return 1; }
+  done
+}
+
+@test "kav.sh holds under set -e, set -u, any IFS and aliases made before it" {
+  # kav_choose neither set nor on PATH, nor a function: found beside kav.sh.
+  local repo="$BATS_TEST_TMPDIR/repo"
+  mkdir -p "$repo/shell" "$repo/build"
+  cp "$SHELL_DIR/kav.sh" "$repo/shell/"
+  cp "$KAV_CHOOSE" "$KAV_PICKER" "$repo/build/"
+  SHELL_DIR="$repo/shell"
+  local preludes=('set -e' 'set -u' 'IFS=/' "IFS=''" "IFS=' /x'" "$HOSTILE_ALIASES" "$HOSTILE")
+  for shell in bash zsh; do
+    for prelude in "${preludes[@]}"; do
+      PRELUDE=$prelude NO_KAV_CHOOSE_FUNCTION=1 KAV_CHOOSE='' KAV_PICKER='' run_kav "$shell" $'1\n' mixedcase
+      [ "$status" = 0 ] && [ "$dir" = "$TREE/deep/er/MIXEDcase" ] || { echo "$shell, $prelude: $status in $dir: $err"; return 1; }
+      [ "$out" = $'\n\t0: MixedCase\n\t1: deep/er/MIXEDcase\n*' ] && [ -z "$err" ] || { echo "$shell, $prelude: $out$err"; return 1; }
+      # A failing kav ends a shell under set -e, as any command would, with its status.
+      PRELUDE=$prelude NO_KAV_CHOOSE_FUNCTION=1 KAV_CHOOSE='' KAV_PICKER='' run_kav "$shell" '' nothing_here
+      [ "$status" = 1 ] && [ "$err" = "kav: no directory below here has 'nothing_here' in its name" ] || { echo "$shell, $prelude: $status $err"; return 1; }
+    done
   done
 }
 
