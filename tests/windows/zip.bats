@@ -26,15 +26,18 @@ crlf_throughout() {
     END { exit bad }' "$1"
 }
 
-@test "the zip holds kav_choose.exe, the picker, kav.cmd, the README and the licence, and nothing else" {
-  for file in kav_choose.exe kav_picker.exe kav.cmd README.md LICENSE; do
+@test "the zip holds kav_choose.exe, the picker, kav.cmd, the Windows README and the licence, and nothing else" {
+  for file in kav_choose.exe kav_picker.exe kav.cmd README.txt LICENSE; do
     [ -f "$FOLDER/$file" ] || { echo "missing $file"; ls -R "$BATS_TEST_TMPDIR/unpacked"; return 1; }
   done
   [ "$(ls "$FOLDER" | wc -l)" = 5 ] || { ls "$FOLDER"; return 1; }
 }
 
-@test "kav.cmd comes with CR LF line ends" {
+@test "kav.cmd and the README come with CR LF line ends" {
   crlf_throughout "$FOLDER/kav.cmd"
+  crlf_throughout "$FOLDER/README.txt"
+  # It is the README for Windows, not the one for Linux.
+  grep -q '^kav for Windows' "$FOLDER/README.txt"
 }
 
 @test "the executables are stripped and statically linked" {
