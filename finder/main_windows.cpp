@@ -174,6 +174,25 @@ bool write_chosen(const std::wstring& file, std::string_view path) {
   return false;
 }
 
+// The tree as another lister reads it, but as if every directory were
+// unreadable once Ctrl-C has come: the walk then ends at once, whether a
+// picker runs or not (before it does, nothing else would stop the walk).
+class StoppableLister final : public kav::Lister {
+ public:
+  explicit StoppableLister(std::unique_ptr<kav::Lister> lister) : lister_(std::move(lister)) {}
+
+  bool list(const std::vector<std::string_view>& path, kav::EntrySink& sink) override {
+    return !kav::interrupted() && lister_->list(path, sink);
+  }
+  void announce(const std::vector<std::string_view>& path, kav::EntrySink& sink) override {
+    lister_->announce(path, sink);
+  }
+  void withdraw() override { lister_->withdraw(); }
+
+ private:
+  std::unique_ptr<kav::Lister> lister_;
+};
+
 // The Windows console, tree and picker.
 class WindowsPlatform final : public kav::ChoosePlatform {
  public:
@@ -185,7 +204,9 @@ class WindowsPlatform final : public kav::ChoosePlatform {
 
   char separator() const override { return '\\'; }
   std::string_view line_end() const override { return "\r\n"; }
-  std::unique_ptr<kav::Lister> make_lister() override { return std::make_unique<kav::WindowsLister>(here_); }
+  std::unique_ptr<kav::Lister> make_lister() override {
+    return std::make_unique<StoppableLister>(std::make_unique<kav::WindowsLister>(here_));
+  }
 
   kav::PickerSession& session() override {
     if (!session_) {

@@ -359,3 +359,43 @@ session_ended() {
   no_kav_folder_left
   session_ended
 }
+
+# now_ms: the time in milliseconds.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+@test "Ctrl-C during the walk, before any candidate, ends it at once with status 130" {
+  mkdir -p "$TREE"/big/{a..p}/{a..p}/{a..p}/{a..d}
+  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\n"%s" no_such_name\r\n' "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" \
+    "$(win "$BIN/kav_choose.exe")" >"$BATS_TEST_TMPDIR/walk.cmd"
+  mkfifo "$BATS_TEST_TMPDIR/replies_pipe"
+  sleep 120 >"$BATS_TEST_TMPDIR/replies_pipe" &
+  local holder=$!
+  # The whole walk, for the measure.
+  local start whole code=0
+  start=$(now_ms)
+  start_own_session "$BATS_TEST_TMPDIR/walk.cmd" || { kill "$holder"; return 1; }
+  wait "$session" || code=$?
+  whole=$(($(now_ms) - start))
+  [ "$code" = 1 ] || { kill "$holder"; echo "whole walk: status $code"; return 1; }
+  # Interrupted early in it, it ends in far less.
+  start=$(now_ms)
+  start_own_session "$BATS_TEST_TMPDIR/walk.cmd" || { kill "$holder"; return 1; }
+  local chooser="" _
+  for _ in $(seq 100); do
+    chooser=$(in_session kav_choose.exe)
+    [ -n "$chooser" ] && break
+    sleep 0.05
+  done
+  [ -n "$chooser" ] || { kill "$holder"; echo "kav_choose.exe never ran"; return 1; }
+  sleep 0.3
+  kill -INT $chooser
+  code=0
+  wait "$session" || code=$?
+  local interrupted=$(($(now_ms) - start))
+  kill "$holder" 2>/dev/null || true
+  [ "$code" = 130 ] || { echo "status $code"; return 1; }
+  [ "$interrupted" -lt $((whole / 2)) ] || { echo "interrupted after $interrupted ms; the whole walk takes $whole ms"; return 1; }
+  [ -z "$(tr -d '\r' <"$BATS_TEST_TMPDIR/err" | grep -v '^kav: ' || true)" ]
+  no_kav_folder_left
+  session_ended
+}
