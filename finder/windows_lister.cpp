@@ -2,6 +2,7 @@
 
 #include <winternl.h>
 
+#include "native_path.h"
 #include "windows_text.h"
 
 // Not in MinGW's winternl.h; ntdll has it on every Windows.
@@ -39,23 +40,14 @@ HANDLE open_directory(HANDLE parent, const std::wstring& name) {
 
 }  // namespace
 
-WindowsLister::WindowsLister(const std::wstring& top) : buffer_(kBuffer) {
-  if (top.rfind(L"\\\\?\\", 0) == 0) {
-    top_ = L"\\??\\" + top.substr(4);
-  } else if (top.rfind(L"\\\\", 0) == 0) {
-    top_ = L"\\??\\UNC\\" + top.substr(2);
-  } else {
-    top_ = L"\\??\\" + top;
-  }
-  while (top_.size() > 7 && top_.back() == L'\\') top_.pop_back();
-}
+WindowsLister::WindowsLister(const std::wstring& top) : top_(native_top(top)), buffer_(kBuffer) {}
 
 WindowsLister::~WindowsLister() {
   for (const Open& open : parents_) NtClose(open.handle);
 }
 
 HANDLE WindowsLister::open_below(HANDLE parent, std::string_view name) {
-  return parent == nullptr ? open_directory(nullptr, top_ + (name.empty() ? L"" : L"\\" + to_utf16(name)))
+  return parent == nullptr ? open_directory(nullptr, native_join(top_, to_utf16(name)))
                            : open_directory(parent, to_utf16(name));
 }
 

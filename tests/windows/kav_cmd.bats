@@ -218,6 +218,20 @@ messages() { printf '%s' "$err" | tr -d '\r' | grep '^kav: ' || true; }
   done
 }
 
+@test "from a drive's root, the walk finds and enters what is below it" {
+  # A drive of the test's own in its WINEPREFIX, whose root is the tree.
+  local drive
+  for drive in k l m n o p; do [ -e "$WINEPREFIX/dosdevices/$drive:" ] || break; done
+  ln -s "$TREE" "$WINEPREFIX/dosdevices/$drive:"
+  SESSION_START="cd /d ${drive^^}:\\"$'\r\n'
+  run_kav "" single_one
+  local first=$status in=$dir
+  run_kav $'1\n' mixedcase
+  rm "$WINEPREFIX/dosdevices/$drive:"
+  [ "$first" = 0 ] && [ "$in" = "${drive^^}:\\single_one" ] || { echo "single_one: $first in $in"; return 1; }
+  [ "$status" = 0 ] && [ "$dir" = "${drive^^}:\\deep\\MIXEDcase" ] || { echo "mixedcase: $status in $dir: $err"; return 1; }
+}
+
 @test "with delayed expansion on in the caller, a path with a ! is left out, never entered as another" {
   mkdir -p "$TREE/sub/dir!old!" "$TREE/sub/dir"
   CMD_FLAGS=/v:on run_kav "" old
