@@ -23,6 +23,7 @@
 
 #include "posix_lister.h"
 #include "posix_session.h"
+#include "posix_signals.h"
 #include "run_choose.h"
 
 namespace {

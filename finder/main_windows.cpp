@@ -32,6 +32,7 @@
 #include "run_choose.h"
 #include "windows_lister.h"
 #include "windows_session.h"
+#include "windows_signals.h"
 #include "windows_text.h"
 
 namespace {
@@ -256,7 +257,7 @@ class WindowsPlatform final : public kav::ChoosePlatform {
 }  // namespace
 
 int main() {
-  kav::handle_console_events();
+  kav::handle_signals();
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 

@@ -2,77 +2,22 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <thread>
 
 #include "picker_handoff.h"
+#include "posix_signals.h"
 
 namespace kav {
 
 namespace {
 
-constexpr std::array<int, 4> kEndSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::size_t kPathRoom = 4096;
-
-// What a signal handler must remove: kept where it can read it without
-// allocating. Plain data in static storage, so nothing is constructed.
-struct Leftovers {
-  volatile std::sig_atomic_t armed;
-  volatile pid_t picker;
-  char directory[kPathRoom];
-  char list[kPathRoom + 32];
-  char selection[kPathRoom + 32];
-};
-Leftovers leftovers;
-
-extern "C" void end_on_signal(int signal) {
-  if (leftovers.armed != 0) {
-    const pid_t picker = leftovers.picker;
-    if (picker > 0) {
-      ::kill(picker, SIGKILL);
-      ::waitpid(picker, nullptr, 0);
-    }
-    ::unlink(leftovers.list);
-    ::unlink(leftovers.selection);
-    ::rmdir(leftovers.directory);
-  }
-  ::_exit(128 + signal);
-}
-
-// While one of these lives, the ending signals wait, so that a handler
-// never sees the leftovers half recorded.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal : kEndSignals) sigaddset(&held, signal);
-    pthread_sigmask(SIG_BLOCK, &held, &before_);
-  }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t before_{};
-};
-
 std::string reason(int error) { return std::strerror(error); }
-
-bool copy_path(const std::string& path, char* to, std::size_t room) {
-  if (path.size() + 1 > room) return false;
-  std::memcpy(to, path.c_str(), path.size() + 1);
-  return true;
-}
 
 // Beyond this the walk waits for the picker to read, so that a listing the
 // user is not paging through does not pile up in memory.
@@ -81,38 +26,14 @@ constexpr auto kLookEvery = std::chrono::milliseconds(5);
 
 }  // namespace
 
-void handle_signals() {
-  struct sigaction action {};
-  action.sa_handler = end_on_signal;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : kEndSignals) sigaddset(&action.sa_mask, signal);
-  for (const int signal : kEndSignals) {
-    struct sigaction before {};
-    // A signal ignored from the start (a command run in the background)
-    // stays ignored.
-    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
-  (void)std::signal(SIGPIPE, SIG_IGN);
-  (void)std::signal(SIGTSTP, SIG_IGN);
-}
-
-AllSignalsHeld::AllSignalsHeld() {
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &before_);
-}
-
-AllSignalsHeld::~AllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-
 PosixSession::PosixSession(std::string picker, int dialogue, std::string tmpdir)
     : picker_(std::move(picker)), dialogue_(dialogue), tmpdir_(std::move(tmpdir)) {}
 
 PosixSession::~PosixSession() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    wait_picker();
-  }
+  // The picker goes first, so that nothing is left to write in the
+  // directory that goes next.
+  child_.kill();
+  (void)child_.wait();
   if (list_ >= 0) ::close(list_);
   remove_private_dir();
 }
@@ -123,92 +44,38 @@ bool PosixSession::begin(std::string* error) {
     *error = missing_picker_message("kav_picker", "kav_choose");
     return false;
   }
+  std::string list;
   {
-    const SignalsHeld held;
-    if (!copy_path(tmpdir_ + "/.kav.XXXXXX", leftovers.directory, kPathRoom)) {
+    // Made, recorded and started with the ending signals held, so that a
+    // signal finds all of it or none.
+    const EndSignalsHeld held;
+    std::string made = tmpdir_ + "/.kav.XXXXXX";
+    if (made.size() > kMostLeftoverPath) {
       *error = "cannot make a temporary directory in " + tmpdir_ + ": " + reason(ENAMETOOLONG);
       return false;
     }
-    if (::mkdtemp(leftovers.directory) == nullptr) {
+    if (::mkdtemp(made.data()) == nullptr) {
       *error = "cannot make a temporary directory in " + tmpdir_ + ": " + reason(errno);
       return false;
     }
-    directory_ = leftovers.directory;
-    copy_path(directory_ + "/" + kListName, leftovers.list, sizeof leftovers.list);
-    copy_path(directory_ + "/" + kSelectionName, leftovers.selection, sizeof leftovers.selection);
-    leftovers.picker = 0;
-    leftovers.armed = 1;
-    if (::mkfifo(leftovers.list, 0600) != 0) {
+    directory_ = made;
+    record_private_dir(directory_);
+    list = directory_ + "/" + kListName;
+    if (::mkfifo(list.c_str(), 0600) != 0) {
       *error = "cannot make the list's pipe in " + tmpdir_ + ": " + reason(errno);
       return false;
     }
-    if (!start_picker(error)) return false;
+    if (!child_.start(picker_, directory_, dialogue_, error)) return false;
   }
-  return open_list(error);
+  return open_list(list, error);
 }
 
-// Called with the ending signals held.
-bool PosixSession::start_picker(std::string* error) {
-  int report[2];
-  if (::pipe(report) != 0) {
-    *error = "cannot start kav_picker: " + reason(errno);
-    return false;
-  }
-  ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    *error = "cannot start kav_picker: " + reason(errno);
-    ::close(report[0]);
-    ::close(report[1]);
-    return false;
-  }
-  if (pid == 0) {
-    // The child must not run our handlers: it owns none of the leftovers.
-    for (const int signal : kEndSignals) {
-      struct sigaction now {};
-      if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == end_on_signal) {
-        (void)std::signal(signal, SIG_DFL);
-      }
-    }
-    (void)std::signal(SIGPIPE, SIG_DFL);
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal : kEndSignals) sigaddset(&held, signal);
-    sigprocmask(SIG_UNBLOCK, &held, nullptr);
-    // A core dump would land in the private directory and keep it.
-    const rlimit no_core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &no_core);
-    ::close(report[0]);
-    if (::chdir(directory_.c_str()) == 0 && (dialogue_ == 1 || ::dup2(dialogue_, 1) == 1)) {
-      if (dialogue_ > 2) ::close(dialogue_);
-      ::execl(picker_.c_str(), picker_.c_str(), static_cast<char*>(nullptr));
-    }
-    const int failure = errno;
-    (void)!::write(report[1], &failure, sizeof failure);
-    ::_exit(127);
-  }
-  ::close(report[1]);
-  pid_ = pid;
-  leftovers.picker = pid;
-  int failure = 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(report[0], &failure, sizeof failure);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof failure)) {
-    *error = "cannot run " + picker_ + ": " + reason(failure);
-    return false;
-  }
-  return true;
-}
-
-bool PosixSession::open_list(std::string* error) {
+bool PosixSession::open_list(const std::string& list, std::string* error) {
   // Opening a pipe for writing waits for its reader; a picker that ended
   // before it opened the list must not leave us waiting, so the open is
   // tried without waiting until the picker is there or gone.
   for (;;) {
-    list_ = ::open(leftovers.list, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    list_ = ::open(list.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (list_ >= 0) return true;
     if (errno == EINTR) continue;
     if (errno != ENXIO) {
@@ -222,13 +89,7 @@ bool PosixSession::open_list(std::string* error) {
 }
 
 bool PosixSession::picker_running() {
-  if (ended_ || pid_ <= 0) return false;
-  siginfo_t info{};
-  // WNOWAIT: it is reaped only with the signals held, in wait_picker().
-  if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-      info.si_pid == pid_) {
-    ended_ = true;
-  }
+  if (!ended_ && !child_.running()) ended_ = true;
   return !ended_;
 }
 
@@ -291,19 +152,6 @@ bool PosixSession::flush(bool all) {
   return result;
 }
 
-int PosixSession::wait_picker() {
-  if (pid_ <= 0) return status_;
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-  }
-  const SignalsHeld held;
-  ::waitpid(pid_, &status_, 0);
-  leftovers.picker = 0;
-  pid_ = -1;
-  ended_ = true;
-  return status_;
-}
-
 PickerSession::End PosixSession::finish(std::string* picked, std::string* error) {
   if (!broken_ && !ended_ && list_ >= 0) (void)flush(true);
   if (list_ >= 0) {
@@ -311,16 +159,15 @@ PickerSession::End PosixSession::finish(std::string* picked, std::string* error)
     list_ = -1;
   }
   // A list that could not be written whole is never picked from.
-  if (broken_ && pid_ > 0) ::kill(pid_, SIGKILL);
-  const int status = wait_picker();
+  if (broken_) child_.kill();
+  const int status = child_.wait();
   End end = End::nothing;
   if (broken_) {
     *error = error_;
     end = End::failed;
   } else {
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     end = settle_picker_end(
-        static_cast<unsigned long>(code), [this](std::string* bytes) { return read_selection_file(bytes); },
+        static_cast<unsigned long>(status), [this](std::string* bytes) { return read_selection_file(bytes); },
         picked, error);
   }
   remove_private_dir();
@@ -344,11 +191,7 @@ bool PosixSession::read_selection_file(std::string* bytes) const {
 
 void PosixSession::remove_private_dir() {
   if (directory_.empty()) return;
-  const SignalsHeld held;
-  ::unlink(leftovers.list);
-  ::unlink(leftovers.selection);
-  ::rmdir(leftovers.directory);
-  leftovers.armed = 0;
+  remove_recorded_dir();
   directory_.clear();
 }
 

@@ -1,44 +1,23 @@
 #ifndef KAV_FINDER_POSIX_SESSION_H_
 #define KAV_FINDER_POSIX_SESSION_H_
 
-#include <sys/types.h>
-
 #include <chrono>
-#include <csignal>
 #include <string>
 #include <string_view>
 
 #include "picker_session.h"
+#include "posix_child.h"
 
 namespace kav {
-
-/// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT end kav_choose at once with
-/// 128 plus the signal's number, after removing the picker's private
-/// directory if there is one and ending the picker; ignores SIGPIPE, so
-/// that a picker gone shows as a failed write, and SIGTSTP, so that Ctrl-Z
-/// at the picker's prompt cannot stop the command that the user's shell is
-/// waiting on and freeze the terminal. Call first thing in main.
-void handle_signals();
-
-/// Holds every signal in this thread while it lives; threads started then
-/// begin with every signal held, and never run a handler.
-class AllSignalsHeld {
- public:
-  AllSignalsHeld();
-  ~AllSignalsHeld();
-  AllSignalsHeld(const AllSignalsHeld&) = delete;
-  AllSignalsHeld& operator=(const AllSignalsHeld&) = delete;
-
- private:
-  sigset_t before_{};
-};
 
 /// The picker run on POSIX. The list file in the private directory is a
 /// named pipe: the picker starts on it as soon as two candidates are known
 /// and shows its first page while the walk goes on; every candidate found
 /// later is written into the pipe, and closing it tells the picker the
 /// list is complete. The private directory is made under `tmpdir` with a
-/// hidden name (so that no walk lists it) and removed at every end.
+/// hidden name (so that no walk lists it) and removed at every end; an
+/// ending signal removes it too (posix_signals.h). The picker's process is
+/// a PosixChild.
 class PosixSession final : public PickerSession {
  public:
   /// `picker`: the picker's absolute path, or empty when none was found.
@@ -55,11 +34,9 @@ class PosixSession final : public PickerSession {
   bool picker_missing() const override { return picker_missing_; }
 
  private:
-  bool start_picker(std::string* error);
-  bool open_list(std::string* error);
+  bool open_list(const std::string& list, std::string* error);
   bool flush(bool all);
   bool picker_running();
-  int wait_picker();
   bool read_selection_file(std::string* bytes) const;
   void remove_private_dir();
 
@@ -68,9 +45,8 @@ class PosixSession final : public PickerSession {
   std::string tmpdir_;
   std::string directory_;
   int list_ = -1;
-  pid_t pid_ = -1;
-  int status_ = 0;       // the picker's wait status, once it has ended
-  bool ended_ = false;   // the picker has ended
+  PosixChild child_;
+  bool ended_ = false;   // the picker has ended, or closed the list
   bool broken_ = false;  // a write failed: the picker must not finish a partial list
   bool picker_missing_ = false;
   std::string error_;    // why the list could not be written

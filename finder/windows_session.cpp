@@ -1,99 +1,19 @@
 #include "windows_session.h"
 
-#include <atomic>
-
 #include "picker_handoff.h"
+#include "windows_child.h"
+#include "windows_signals.h"
 #include "windows_text.h"
 
 namespace kav {
 
 namespace {
 
-// What the console's handler must see, from another thread: plain data
-// in static storage, so that nothing is constructed before main.
-std::atomic<bool> ctrl_c;
-std::atomic<HANDLE> running_picker;
-CRITICAL_SECTION leftovers_lock;
-wchar_t leftover_folder[32768];
-
-std::wstring in_folder(const wchar_t* folder, const char* name) {
-  return std::wstring(folder) + L'\\' + to_utf16(name);
-}
-
-// Removes `path` with `remove`, trying again for a while when something
-// still holds it: the picker's handles can outlive the wait on its end for
-// a moment (under Wine), and a virus scanner can open a new file.
-template <typename Remove>
-void remove_soon(const std::wstring& path, Remove remove) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (remove(path.c_str())) return;
-    const DWORD failure = GetLastError();
-    if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) return;
-    Sleep(20);
-  }
-}
-
-// Removes the folder recorded as a leftover, with what it holds: the two
-// files and nothing else.
-void remove_leftovers() {
-  EnterCriticalSection(&leftovers_lock);
-  if (leftover_folder[0] != L'\0') {
-    remove_soon(in_folder(leftover_folder, kListName), DeleteFileW);
-    remove_soon(in_folder(leftover_folder, kSelectionName), DeleteFileW);
-    remove_soon(leftover_folder, RemoveDirectoryW);
-    leftover_folder[0] = L'\0';
-  }
-  LeaveCriticalSection(&leftovers_lock);
-}
-
-BOOL WINAPI on_console_event(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-    // The walk stops and the picker ends (in a console it gets the event
-    // too, but not when only we were sent it); then the run ends the usual
-    // way, its folder removed.
-    ctrl_c = true;
-    if (HANDLE picker = running_picker.load(); picker != nullptr) TerminateProcess(picker, 1);
-    return TRUE;
-  }
-  // The console is going, and us with it: end the picker and remove the
-  // folder now.
-  if (HANDLE picker = running_picker.load(); picker != nullptr) {
-    TerminateProcess(picker, 1);
-    WaitForSingleObject(picker, 2000);
-  }
-  remove_leftovers();
-  return FALSE;
-}
-
-// The console's screen, for the picker's pages; standard error when there
-// is no console.
-HANDLE console_output() {
-  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              &inherited, OPEN_EXISTING, 0, nullptr);
-  return screen;
-}
-
-// A copy of one of our standard handles that the picker inherits.
-HANDLE inheritable(DWORD which) {
-  HANDLE own = GetStdHandle(which);
-  HANDLE copy = nullptr;
-  if (own == nullptr || own == INVALID_HANDLE_VALUE ||
-      !DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE,
-                       DUPLICATE_SAME_ACCESS)) {
-    return nullptr;
-  }
-  return copy;
+std::wstring in_folder(const std::wstring& folder, const char* name) {
+  return folder + L'\\' + to_utf16(name);
 }
 
 }  // namespace
-
-void handle_console_events() {
-  InitializeCriticalSection(&leftovers_lock);
-  SetConsoleCtrlHandler(on_console_event, TRUE);
-}
-
-bool interrupted() { return ctrl_c; }
 
 WindowsSession::WindowsSession(std::wstring picker, std::wstring temp)
     : picker_(std::move(picker)), temp_(std::move(temp)) {
@@ -119,20 +39,8 @@ bool WindowsSession::begin(std::string* error) {
     wchar_t name[32];
     (void)swprintf(name, 32, L"\\.kav.%08llx", (seed >> 24) & 0xffffffffULL);
     const std::wstring folder = temp_ + name;
-    if (folder.size() >= sizeof leftover_folder / sizeof leftover_folder[0]) {
-      *error =
-          "cannot make a temporary folder in " + where + ": " + system_message(ERROR_FILENAME_EXCED_RANGE);
-      return false;
-    }
-    EnterCriticalSection(&leftovers_lock);
-    const bool made = CreateDirectoryW(folder.c_str(), nullptr) != 0;
-    const DWORD failure = GetLastError();
-    if (made) {
-      folder.copy(leftover_folder, folder.size());
-      leftover_folder[folder.size()] = L'\0';
-    }
-    LeaveCriticalSection(&leftovers_lock);
-    if (made) {
+    DWORD failure = 0;
+    if (make_recorded_folder(folder, &failure)) {
       folder_ = folder;
       break;
     }
@@ -141,7 +49,7 @@ bool WindowsSession::begin(std::string* error) {
       return false;
     }
   }
-  list_ = CreateFileW(in_folder(folder_.c_str(), kListName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  list_ = CreateFileW(in_folder(folder_, kListName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (list_ == INVALID_HANDLE_VALUE) {
     *error = "cannot make the list in " + where + ": " + system_message(GetLastError());
@@ -167,7 +75,7 @@ bool WindowsSession::flush() {
 }
 
 bool WindowsSession::write(std::string_view bytes, std::string* error) {
-  if (broken_ || ctrl_c) {
+  if (broken_ || interrupted()) {
     *error = error_;
     return false;
   }
@@ -177,42 +85,10 @@ bool WindowsSession::write(std::string_view bytes, std::string* error) {
   return false;
 }
 
-bool WindowsSession::keep_walking() { return !ctrl_c && !broken_; }
-
-bool WindowsSession::run_picker(DWORD* status, std::string* error) {
-  HANDLE input = inheritable(STD_INPUT_HANDLE);
-  HANDLE errors = inheritable(STD_ERROR_HANDLE);
-  HANDLE screen = console_output();
-  HANDLE output = screen != INVALID_HANDLE_VALUE ? screen : errors;
-  STARTUPINFOW start{};
-  start.cb = sizeof start;
-  start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = input;
-  start.hStdOutput = output;
-  start.hStdError = errors;
-  std::wstring command = L"\"" + picker_ + L"\"";
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(picker_.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      folder_.c_str(), &start, &process);
-  const DWORD failure = GetLastError();
-  for (HANDLE handle : {input, errors, screen}) {
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-  if (!started) {
-    *error = "cannot run " + to_utf8(picker_) + ": " + system_message(failure);
-    return false;
-  }
-  CloseHandle(process.hThread);
-  running_picker = process.hProcess;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  running_picker = nullptr;
-  GetExitCodeProcess(process.hProcess, status);
-  CloseHandle(process.hProcess);
-  return true;
-}
+bool WindowsSession::keep_walking() { return !interrupted() && !broken_; }
 
 PickerSession::End WindowsSession::finish(std::string* picked, std::string* error) {
-  if (!broken_ && !ctrl_c) (void)flush();
+  if (!broken_ && !interrupted()) (void)flush();
   if (list_ != INVALID_HANDLE_VALUE) {
     if (!CloseHandle(list_) && !broken_) {
       broken_ = true;
@@ -226,9 +102,9 @@ PickerSession::End WindowsSession::finish(std::string* picked, std::string* erro
   if (broken_) {
     *error = error_;
     end = End::failed;
-  } else if (!ctrl_c && !run_picker(&status, error)) {
+  } else if (!interrupted() && !run_child(picker_, folder_, &status, error)) {
     end = End::failed;
-  } else if (ctrl_c) {
+  } else if (interrupted()) {
     end = End::nothing;
   } else {
     end = settle_picker_end(
@@ -239,7 +115,7 @@ PickerSession::End WindowsSession::finish(std::string* picked, std::string* erro
 }
 
 bool WindowsSession::read_selection_file(std::string* bytes) const {
-  HANDLE file = CreateFileW(in_folder(folder_.c_str(), kSelectionName).c_str(), GENERIC_READ, FILE_SHARE_READ,
+  HANDLE file = CreateFileW(in_folder(folder_, kSelectionName).c_str(), GENERIC_READ, FILE_SHARE_READ,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   char piece[64 * 1024];
@@ -251,7 +127,7 @@ bool WindowsSession::read_selection_file(std::string* bytes) const {
 
 void WindowsSession::remove_private_dir() {
   if (folder_.empty()) return;
-  remove_leftovers();
+  remove_recorded_folder();
   folder_.clear();
 }
 

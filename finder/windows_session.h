@@ -10,22 +10,12 @@
 
 namespace kav {
 
-/// Makes Ctrl-C and Ctrl-Break stop the walk and end the picker (which
-/// gets them too) without ending kav_choose before it has removed its
-/// folder, and a console that closes remove the folder at once. Call first
-/// thing in main.
-void handle_console_events();
-
-/// Whether Ctrl-C or Ctrl-Break came.
-bool interrupted();
-
 /// The picker run on Windows. Windows has no named pipe that can stand in
 /// a folder under the list file's name, so the whole list is written first,
 /// every write checked, and the picker starts on it once the walk is over.
 /// The list is in a private folder under `temp` with a hidden name (so that
-/// no walk lists it), removed at every end. The picker's standard input is
-/// kav_choose's and its output the console (standard error where there is
-/// none), so that kav_choose's standard output carries the chosen path only.
+/// no walk lists it), removed at every end; a console that closes removes
+/// it too (windows_signals.h). The picker is run by run_child().
 class WindowsSession final : public PickerSession {
  public:
   /// `picker`: the picker's absolute path, or empty when none was found.
@@ -42,7 +32,6 @@ class WindowsSession final : public PickerSession {
 
  private:
   bool flush();
-  bool run_picker(DWORD* status, std::string* error);
   bool read_selection_file(std::string* bytes) const;
   void remove_private_dir();
 

@@ -1,0 +1,126 @@
+#include "posix_signals.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstring>
+
+#include "picker_handoff.h"
+
+namespace kav {
+
+namespace {
+
+constexpr std::array<int, 4> kEndSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t kPathRoom = kMostLeftoverPath + 1;
+constexpr std::size_t kFileRoom = kPathRoom + 32;  // the directory, a slash and a file's name
+
+// What a signal handler must remove: kept where it can read it without
+// allocating. Plain data in static storage, so nothing is constructed.
+struct Leftovers {
+  volatile std::sig_atomic_t armed;
+  volatile pid_t picker;
+  char directory[kPathRoom];
+  char list[kFileRoom];
+  char selection[kFileRoom];
+};
+Leftovers leftovers;
+
+void remove_leftovers() {
+  ::unlink(leftovers.list);
+  ::unlink(leftovers.selection);
+  ::rmdir(leftovers.directory);
+}
+
+extern "C" void end_on_signal(int signal) {
+  if (leftovers.armed != 0) {
+    const pid_t picker = leftovers.picker;
+    if (picker > 0) {
+      ::kill(picker, SIGKILL);
+      ::waitpid(picker, nullptr, 0);
+    }
+    remove_leftovers();
+  }
+  ::_exit(128 + signal);
+}
+
+sigset_t end_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kEndSignals) sigaddset(&set, signal);
+  return set;
+}
+
+void copy_path(const std::string& path, char* to, std::size_t room) {
+  const std::size_t size = path.size() < room ? path.size() : room - 1;
+  std::memcpy(to, path.data(), size);
+  to[size] = '\0';
+}
+
+}  // namespace
+
+void handle_signals() {
+  struct sigaction action {};
+  action.sa_handler = end_on_signal;
+  action.sa_mask = end_signals();
+  for (const int signal : kEndSignals) {
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+  (void)std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGTSTP, SIG_IGN);
+}
+
+void release_signals_in_child() {
+  // The child must not run our handlers: it owns none of the leftovers.
+  for (const int signal : kEndSignals) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == end_on_signal) {
+      (void)std::signal(signal, SIG_DFL);
+    }
+  }
+  (void)std::signal(SIGPIPE, SIG_DFL);
+  const sigset_t held = end_signals();
+  sigprocmask(SIG_UNBLOCK, &held, nullptr);
+}
+
+EndSignalsHeld::EndSignalsHeld() {
+  const sigset_t held = end_signals();
+  pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+EndSignalsHeld::~EndSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+AllSignalsHeld::AllSignalsHeld() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before_);
+}
+
+AllSignalsHeld::~AllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+void record_private_dir(const std::string& directory) {
+  const EndSignalsHeld held;
+  copy_path(directory, leftovers.directory, sizeof leftovers.directory);
+  copy_path(directory + "/" + kListName, leftovers.list, sizeof leftovers.list);
+  copy_path(directory + "/" + kSelectionName, leftovers.selection, sizeof leftovers.selection);
+  leftovers.picker = 0;
+  leftovers.armed = 1;
+}
+
+void record_picker(pid_t picker) {
+  const EndSignalsHeld held;
+  leftovers.picker = picker;
+}
+
+void remove_recorded_dir() {
+  const EndSignalsHeld held;
+  if (leftovers.armed == 0) return;
+  remove_leftovers();
+  leftovers.armed = 0;
+}
+
+}  // namespace kav

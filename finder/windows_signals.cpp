@@ -1,0 +1,93 @@
+#include "windows_signals.h"
+
+#include <atomic>
+
+#include "picker_handoff.h"
+#include "windows_text.h"
+
+namespace kav {
+
+namespace {
+
+// What the console's handler must see, from another thread: plain data
+// in static storage, so that nothing is constructed before main.
+std::atomic<bool> ctrl_c;
+std::atomic<HANDLE> running_picker;
+CRITICAL_SECTION leftovers_lock;
+wchar_t leftover_folder[32768];
+
+std::wstring in_folder(const wchar_t* folder, const char* name) {
+  return std::wstring(folder) + L'\\' + to_utf16(name);
+}
+
+// Removes `path` with `remove`, trying again for a while when something
+// still holds it: the picker's handles can outlive the wait on its end for
+// a moment (under Wine), and a virus scanner can open a new file.
+template <typename Remove>
+void remove_soon(const std::wstring& path, Remove remove) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (remove(path.c_str())) return;
+    const DWORD failure = GetLastError();
+    if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) return;
+    Sleep(20);
+  }
+}
+
+BOOL WINAPI on_console_event(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    // The walk stops and the picker ends (in a console it gets the event
+    // too, but not when only we were sent it); then the run ends the usual
+    // way, its folder removed.
+    ctrl_c = true;
+    if (HANDLE picker = running_picker.load(); picker != nullptr) TerminateProcess(picker, 1);
+    return TRUE;
+  }
+  // The console is going, and us with it: end the picker and remove the
+  // folder now.
+  if (HANDLE picker = running_picker.load(); picker != nullptr) {
+    TerminateProcess(picker, 1);
+    WaitForSingleObject(picker, 2000);
+  }
+  remove_recorded_folder();
+  return FALSE;
+}
+
+}  // namespace
+
+void handle_signals() {
+  InitializeCriticalSection(&leftovers_lock);
+  SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+bool interrupted() { return ctrl_c; }
+
+bool make_recorded_folder(const std::wstring& folder, DWORD* failure) {
+  if (folder.size() >= sizeof leftover_folder / sizeof leftover_folder[0]) {
+    *failure = ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
+  EnterCriticalSection(&leftovers_lock);
+  const bool made = CreateDirectoryW(folder.c_str(), nullptr) != 0;
+  *failure = GetLastError();
+  if (made) {
+    folder.copy(leftover_folder, folder.size());
+    leftover_folder[folder.size()] = L'\0';
+  }
+  LeaveCriticalSection(&leftovers_lock);
+  return made;
+}
+
+void record_picker(HANDLE process) { running_picker = process; }
+
+void remove_recorded_folder() {
+  EnterCriticalSection(&leftovers_lock);
+  if (leftover_folder[0] != L'\0') {
+    remove_soon(in_folder(leftover_folder, kListName), DeleteFileW);
+    remove_soon(in_folder(leftover_folder, kSelectionName), DeleteFileW);
+    remove_soon(leftover_folder, RemoveDirectoryW);
+    leftover_folder[0] = L'\0';
+  }
+  LeaveCriticalSection(&leftovers_lock);
+}
+
+}  // namespace kav
