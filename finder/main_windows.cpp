@@ -70,13 +70,11 @@ std::wstring full_path(const std::wstring& path) {
   return full;
 }
 
-// The picker: %KAV_PICKER% when set, else beside kav_choose.exe, else on
-// PATH. Empty when there is none.
+// The picker: %KAV_PICKER% when set (whether or not it names a file, so
+// that the session can say what was set), else beside kav_choose.exe, else
+// on PATH. Empty when there is none.
 std::wstring find_picker() {
-  if (const std::wstring chosen = environment(L"KAV_PICKER"); !chosen.empty()) {
-    const std::wstring path = full_path(chosen);
-    return is_program(path) ? path : std::wstring();
-  }
+  if (const std::wstring chosen = environment(L"KAV_PICKER"); !chosen.empty()) return full_path(chosen);
   wchar_t own[32768];
   const DWORD size = GetModuleFileNameW(nullptr, own, sizeof own / sizeof own[0]);
   if (size > 0 && size < sizeof own / sizeof own[0]) {

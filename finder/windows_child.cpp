@@ -49,7 +49,12 @@ bool run_child(const std::wstring& program, const std::wstring& folder, DWORD* s
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }
   if (!started) {
-    *error = "cannot run " + to_utf8(program) + ": " + system_message(failure);
+    // Some of the system's texts leave a %1 for the program's name.
+    std::string why = system_message(failure);
+    if (const std::size_t insert = why.find("%1"); insert != std::string::npos) {
+      why.replace(insert, 2, to_utf8(program));
+    }
+    *error = "cannot run " + to_utf8(program) + ": " + why;
     return false;
   }
   CloseHandle(process.hThread);

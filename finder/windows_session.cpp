@@ -31,6 +31,13 @@ bool WindowsSession::begin(std::string* error) {
     *error = missing_picker_message("kav_picker.exe", "kav_choose.exe");
     return false;
   }
+  const DWORD attributes = GetFileAttributesW(picker_.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    picker_missing_ = true;
+    *error = "KAV_PICKER is set to \"" + to_utf8(picker_) +
+             "\", which is no file: set it to the path of kav_picker.exe";
+    return false;
+  }
   const std::string where = to_utf8(temp_);
   // A name no other run has: tried until one is free.
   unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);

@@ -18,7 +18,9 @@ namespace kav {
 /// it too (windows_signals.h). The picker is run by run_child().
 class WindowsSession final : public PickerSession {
  public:
-  /// `picker`: the picker's absolute path, or empty when none was found.
+  /// `picker`: the picker's absolute path, or KAV_PICKER's value when that
+  /// is set (begin() says when it names no file), or empty when none was
+  /// found.
   WindowsSession(std::wstring picker, std::wstring temp);
   ~WindowsSession() override;
   WindowsSession(const WindowsSession&) = delete;
