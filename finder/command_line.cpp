@@ -8,9 +8,6 @@ namespace kav {
 
 namespace {
 
-// More earlier words than a directory's progress can count.
-constexpr std::size_t kMostWords = 255;
-
 // A count in decimal digits alone, within reason.
 bool parse_count(const std::string& text, std::size_t* count) {
   if (text.empty() || text.size() > 9) return false;
@@ -23,55 +20,146 @@ bool parse_count(const std::string& text, std::size_t* count) {
   return true;
 }
 
+// A word as a name: slashes at its end taken off. No name holds a slash,
+// so one at the end of a word (as a shell's completion leaves it after a
+// directory's name) can only be meant as the end of the name.
+void trim_slashes(std::string& word) {
+  const std::size_t end = word.find_last_not_of('/');
+  if (end != std::string::npos) word.erase(end + 1);
+}
+
+// A lone dash is a word; "--" ends the options.
+bool is_option(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+// Reads the option at arguments[*at], and its value, into `limits`, and
+// moves *at past them. Returns false, saying why in `error`, when it is
+// unknown or its value is wrong or missing.
+bool read_option(const std::vector<std::string>& arguments, std::size_t* at, WalkLimits* limits,
+                 std::string* error) {
+  const std::string& argument = arguments[*at];
+  ++*at;
+  std::string name = argument;
+  std::string value;
+  bool has_value = false;
+  if (argument.rfind("--", 0) == 0) {
+    const std::size_t equals = argument.find('=');
+    if (equals != std::string::npos) {
+      name = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+      has_value = true;
+    }
+  }
+  auto take_value = [&] {
+    if (has_value) return true;
+    if (*at >= arguments.size()) return false;
+    value = arguments[*at];
+    ++*at;
+    return true;
+  };
+  if (name == "-d" || name == "--depth") {
+    std::size_t depth = 0;
+    if (!take_value() || !parse_count(value, &depth) || depth == 0) {
+      *error = name + " takes the number of levels to look down, 1 or more";
+      return false;
+    }
+    limits->depth = depth;
+    return true;
+  }
+  if (name == "--skip") {
+    if (take_value()) trim_slashes(value);
+    if (value.empty() || value.find('/') != std::string::npos) {
+      *error = "--skip takes the name of a directory";
+      return false;
+    }
+    limits->skip.push_back(value);
+    return true;
+  }
+  if (argument == "--no-skip") {
+    limits->skip.clear();
+    return true;
+  }
+  *error = "unknown option: " + argument;
+  return false;
+}
+
+// `text` split at blanks, nothing else done to it.
+std::vector<std::string> split_at_blanks(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\n\r";
+  std::vector<std::string> words;
+  for (std::size_t at = text.find_first_not_of(kBlanks); at != std::string_view::npos;) {
+    const std::size_t end = text.find_first_of(kBlanks, at);
+    words.emplace_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    at = end == std::string_view::npos ? end : text.find_first_not_of(kBlanks, end);
+  }
+  return words;
+}
+
+// Reads the options of `preset` into `limits`. Returns false, saying why
+// in `error`, when one is wrong or a word is no option.
+bool read_preset(std::string_view preset, WalkLimits* limits, std::string* error) {
+  const std::vector<std::string> options = split_at_blanks(preset);
+  for (std::size_t at = 0; at < options.size();) {
+    if (!is_option(options[at]) || options[at] == "--") {
+      *error = "not an option: " + options[at];
+      return false;
+    }
+    if (!read_option(options, &at, limits, error)) return false;
+  }
+  return true;
+}
+
+CommandLine refused(std::string error) {
+  CommandLine line;
+  line.action = CommandLine::usage_error;
+  line.error = std::move(error);
+  return line;
+}
+
 }  // namespace
 
-CommandLine parse_command_line(const std::vector<std::string>& arguments) {
+CommandLine parse_command_line(const std::vector<std::string>& arguments, std::string_view preset) {
   CommandLine line;
-  std::size_t first = 0;
   if (!arguments.empty()) {
-    const std::string& option = arguments[0];
-    if (option == "-h" || option == "--help") {
+    const std::string& first = arguments[0];
+    if (first == "-h" || first == "--help") {
       line.action = CommandLine::help;
       return line;
     }
-    if (option == "--version") {
+    if (first == "--version") {
       line.action = CommandLine::version;
       return line;
     }
-    if (option == "--complete") {
-      if (arguments.size() < 2 || !parse_count(arguments[1], &line.most)) {
-        line.action = CommandLine::usage_error;
-        line.error = "--complete takes the number of names to offer";
-        return line;
-      }
-      line.action = CommandLine::complete;
-      first = 2;
-      if (arguments.size() > 2 && arguments[2] == "--") first = 3;
-    } else if (option == "--") {
-      first = 1;
-    } else if (option.size() > 1 && option[0] == '-') {
-      line.action = CommandLine::usage_error;
-      line.error = "unknown option: " + option;
-      return line;
+  }
+  line.limits.skip.emplace_back(kSkippedByDefault);
+  std::string error;
+  if (!read_preset(preset, &line.limits, &error)) {
+    return refused("in " + std::string(kOptionsVariable) + ": " + error);
+  }
+  std::size_t at = 0;
+  if (!arguments.empty() && arguments[0] == "--complete") {
+    if (arguments.size() < 2 || !parse_count(arguments[1], &line.most)) {
+      return refused("--complete takes the number of names to offer");
     }
+    line.action = CommandLine::complete;
+    at = 2;
   }
-  line.words.assign(arguments.begin() + static_cast<std::ptrdiff_t>(first), arguments.end());
-  // No name holds a slash, so one at the end of a word (as a shell's
-  // completion leaves it after a directory's name) can only be meant as
-  // the end of the name.
-  for (std::string& word : line.words) {
-    const std::size_t end = word.find_last_not_of('/');
-    if (end != std::string::npos) word.erase(end + 1);
+  while (at < arguments.size() && is_option(arguments[at])) {
+    if (arguments[at] == "--") {
+      ++at;
+      break;
+    }
+    if (!read_option(arguments, &at, &line.limits, &error)) return refused(error);
   }
+  line.words.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at), arguments.end());
+  for (std::string& word : line.words) trim_slashes(word);
   if (line.words.size() > kMostWords) {
-    line.action = CommandLine::usage_error;
-    line.error = "give at most " + std::to_string(kMostWords) + " words";
+    return refused("give at most " + std::to_string(kMostWords) + " words");
   }
   return line;
 }
 
 std::string usage_text() {
-  return "usage: kav [--] [WORD...]\n"
+  return "usage: kav [OPTION...] [--] [WORD...]\n"
          "       kav -h | --help | --version\n"
          "\n"
          "Go to a directory below this one whose name contains WORD, in any case.\n"
@@ -82,6 +170,22 @@ std::string usage_text() {
          "of one and Enter to go there, Enter alone for the next page, q to stay.\n"
          "Hidden directories and symbolic links are passed over.\n"
          "\n"
+         "Options, before the words:\n"
+         "  -d N, --depth N   candidates at most N levels down (1: only those here)\n"
+         "  --skip NAME       do not go into directories named NAME, in any case\n"
+         "                    (they can still be candidates); may be given again\n"
+         "  --no-skip         forget the names to skip given so far, node_modules too\n"
+         "  --                end the options: what follows is a word\n"
+         "Directories named node_modules are not gone into unless --no-skip is given.\n"
+#ifdef _WIN32
+         "%KAV_OPTIONS% holds options taken before these, as in\n"
+         "set KAV_OPTIONS=--skip target --depth 12; those given here win.\n"
+         "\n"
+#else
+         "$KAV_OPTIONS holds options taken before these, as in\n"
+         "KAV_OPTIONS='--skip target --depth 12'; those given here win.\n"
+         "\n"
+#endif
 #ifdef _WIN32
          "kav_picker.exe is found as %KAV_PICKER%, beside kav_choose.exe, or on PATH.\n";
 #else

@@ -3,25 +3,52 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "walk.h"
 
 namespace kav {
 
-/// What the command line asks for: `kav_choose [--] [WORD...]`; -h, --help
-/// or --version first (whatever follows is ignored); or `kav_choose
-/// --complete N [--] [WORD...]` for the names that completing the last word
-/// offers (at most N of them). Only the first argument can be an option
-/// (with --complete, the first two); every later one is a word. Slashes at
-/// the end of a word are taken off, unless it is nothing but slashes.
+/// What the command line asks for:
+///   kav_choose [OPTION...] [--] [WORD...]
+///   kav_choose --complete N [OPTION...] [--] [WORD...]
+///   kav_choose -h | --help | --version
+/// --complete asks for the names that completing the last word offers (at
+/// most N of them); -h, --help and --version count only first, and
+/// whatever follows them is ignored. The options come before the words:
+/// the first argument that is no option, or the one after "--", is the
+/// first word, and every later one is a word too. The options:
+///   -d N, --depth N, --depth=N   candidates at most N (1 or more) levels down
+///   --skip NAME, --skip=NAME     do not go into directories named NAME
+///   --no-skip                    forget the names to skip given so far
+/// node_modules is skipped until --no-skip says otherwise. Slashes at the
+/// end of a word or a NAME are taken off, unless it is nothing but slashes.
 struct CommandLine {
   enum Action { choose, complete, help, version, usage_error };
   Action action = choose;
   std::vector<std::string> words;
+  WalkLimits limits;     // for choose and complete
   std::size_t most = 0;  // for complete
   std::string error;     // for a usage error
 };
 
-CommandLine parse_command_line(const std::vector<std::string>& arguments);
+/// The name skipped when no option says otherwise: dependency trees, which
+/// hold copies of everything and are never where one means to go.
+constexpr std::string_view kSkippedByDefault = "node_modules";
+
+/// The most words a search takes: a directory's progress counts no more.
+constexpr std::size_t kMostWords = 255;
+
+/// The variable whose options are read before the command line's.
+constexpr std::string_view kOptionsVariable = "KAV_OPTIONS";
+
+/// Parses `arguments` after `preset`, the value of kOptionsVariable: options
+/// only, separated by blanks (spaces, tabs, line ends) and taken as they
+/// are, nothing expanded or unquoted. The command line's options come
+/// later, so they win. An error in `preset` is a usage error that says it
+/// is there; the help and the version are shown even then.
+CommandLine parse_command_line(const std::vector<std::string>& arguments, std::string_view preset = {});
 
 /// The usage text, ending with a line feed.
 std::string usage_text();

@@ -34,10 +34,10 @@ class Names : public CandidateSink {
 }  // namespace
 
 std::vector<std::string> complete_names(Lister& lister, const Matcher& matcher, std::size_t most,
-                                        char separator) {
+                                        char separator, const WalkLimits& limits) {
   if (most == 0) return {};
   Names names(most, separator);
-  (void)walk(lister, matcher, names, separator);
+  (void)walk(lister, matcher, names, separator, limits);
   return names.take();
 }
 

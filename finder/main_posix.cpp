@@ -107,6 +107,11 @@ class PosixPlatform final : public kav::ChoosePlatform {
     return ChoosePlatform::make_read_ahead(workers);
   }
 
+  std::string variable(std::string_view name) override {
+    const char* value = std::getenv(std::string(name).c_str());
+    return value != nullptr ? value : "";
+  }
+
   kav::PickerSession& session() override {
     if (!session_) {
       // The picker's pages go to descriptor 3 when it is open, else to

@@ -207,6 +207,10 @@ class WindowsPlatform final : public kav::ChoosePlatform {
     return std::make_unique<StoppableLister>(std::make_unique<kav::WindowsLister>(here_));
   }
 
+  std::string variable(std::string_view name) override {
+    return kav::to_utf8(environment(kav::to_utf16(name).c_str()));
+  }
+
   kav::PickerSession& session() override {
     if (!session_) {
       std::wstring temp(MAX_PATH + 1, L'\0');

@@ -1,5 +1,7 @@
 #include "matcher.h"
 
+#include <algorithm>
+
 namespace kav {
 
 bool Folder::fold_ascii(std::string_view bytes, std::string& out) const {
@@ -47,6 +49,34 @@ int Matcher::advance(int progress, std::string_view name) const {
 bool Matcher::matches(int progress, std::string_view name) const {
   if (any_) return true;
   return static_cast<std::size_t>(progress) == earlier_.size() && holds(name, last_);
+}
+
+NameSet::NameSet(const std::vector<std::string>& names) {
+  for (const std::string& text : names) {
+    Name name;
+    folder_.fold(text, name.folded);
+    name.is_ascii = true;
+    for (const char32_t unit : name.folded) {
+      if (unit >= 0x80) {
+        name.is_ascii = false;
+        break;
+      }
+      name.ascii.push_back(static_cast<char>(unit));
+    }
+    shortest_ = std::min(shortest_, name.folded.size());
+    names_.push_back(std::move(name));
+  }
+}
+
+bool NameSet::holds(std::string_view name) const {
+  // Each character folds to one unit at most, and takes a byte at least.
+  if (name.size() < shortest_) return false;
+  if (folder_.fold_ascii(name, ascii_name_)) {
+    return std::any_of(names_.begin(), names_.end(),
+                       [this](const Name& one) { return one.is_ascii && one.ascii == ascii_name_; });
+  }
+  folder_.fold(name, name_);
+  return std::any_of(names_.begin(), names_.end(), [this](const Name& one) { return one.folded == name_; });
 }
 
 }  // namespace kav

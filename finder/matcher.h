@@ -1,6 +1,8 @@
 #ifndef KAV_FINDER_MATCHER_H_
 #define KAV_FINDER_MATCHER_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +71,30 @@ class Matcher {
   Word last_;
   bool any_ = true;  // no word: everything matches
   // Scratch space for the name being compared, kept to spare allocations.
+  mutable Folded name_;
+  mutable std::string ascii_name_;
+};
+
+/// Names, each compared whole with a directory's name as Matcher compares
+/// text: in any case. Make it after setlocale.
+class NameSet {
+ public:
+  explicit NameSet(const std::vector<std::string>& names);
+
+  /// Whether `name` is one of them.
+  bool holds(std::string_view name) const;
+
+ private:
+  struct Name {
+    Folded folded;
+    std::string ascii;  // the same, when each unit is ASCII
+    bool is_ascii;
+  };
+
+  Folder folder_;
+  std::vector<Name> names_;
+  // No name of fewer bytes folds to as many units as the shortest has.
+  std::size_t shortest_ = SIZE_MAX;
   mutable Folded name_;
   mutable std::string ascii_name_;
 };

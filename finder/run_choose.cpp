@@ -58,7 +58,8 @@ class Run {
       const Matcher matcher(line.words);
       const std::unique_ptr<Lister> lister = platform_.make_lister();
       std::string shown;
-      for (const std::string& name : complete_names(*lister, matcher, line.most, platform_.separator())) {
+      for (const std::string& name :
+           complete_names(*lister, matcher, line.most, platform_.separator(), line.limits)) {
         if (!platform_.console_name(name, shown)) continue;
         names += shown;
         names += platform_.line_end();
@@ -76,7 +77,8 @@ class Run {
       const int workers = read_ahead_workers();
       const std::unique_ptr<Lister> lister =
           workers == 0 ? platform_.make_lister() : platform_.make_read_ahead(workers);
-      outcome = search(*lister, matcher, platform_.session(), platform_.separator(), platform_.path_writer());
+      outcome = search(*lister, matcher, platform_.session(), platform_.separator(), platform_.path_writer(),
+                       line.limits);
     } catch (const std::bad_alloc&) {
       say("out of memory");
       return ExitStatus::failure;
@@ -126,7 +128,7 @@ bool ChoosePlatform::console_name(std::string_view name, std::string& out) {
 }
 
 ExitStatus run_choose(const std::vector<std::string>& arguments, ChoosePlatform& platform) {
-  const CommandLine line = parse_command_line(arguments);
+  const CommandLine line = parse_command_line(arguments, platform.variable(kOptionsVariable));
   Run run(platform);
   switch (line.action) {
     case CommandLine::help:

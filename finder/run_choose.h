@@ -41,6 +41,10 @@ class ChoosePlatform {
   /// make_lister()'s.
   virtual std::unique_ptr<Lister> make_read_ahead(int workers);
 
+  /// The value of the environment variable `name`, in UTF-8; empty when
+  /// it is not set.
+  virtual std::string variable(std::string_view name) = 0;
+
   /// The picker's session, for a search that finds several candidates.
   virtual PickerSession& session() = 0;
 

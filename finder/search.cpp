@@ -69,10 +69,10 @@ class Searcher : public CandidateSink {
 }  // namespace
 
 Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
-               PathWriter* writer) {
+               PathWriter* writer, const WalkLimits& limits) {
   Outcome outcome;
   Searcher searcher(session, outcome, writer);
-  (void)walk(lister, matcher, searcher, separator);
+  (void)walk(lister, matcher, searcher, separator, limits);
   if (searcher.failed() && !searcher.started()) {
     outcome.kind = Outcome::failed;
     return outcome;

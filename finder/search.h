@@ -7,6 +7,7 @@
 #include "matcher.h"
 #include "path_writer.h"
 #include "picker_session.h"
+#include "walk.h"
 
 namespace kav {
 
@@ -29,9 +30,9 @@ struct Outcome {
 /// on one: none or one without the picker; with two or more, the picker
 /// is started as soon as the second is known and each further candidate is
 /// handed on as it is found. Paths are written by `writer` when there is
-/// one, and stay as they are otherwise.
+/// one, and stay as they are otherwise. The walk keeps within `limits`.
 Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
-               PathWriter* writer = nullptr);
+               PathWriter* writer = nullptr, const WalkLimits& limits = {});
 
 }  // namespace kav
 

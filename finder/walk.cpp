@@ -44,8 +44,12 @@ struct Node {
   std::uint32_t parent;
   std::uint16_t name_size;
   std::uint8_t progress;
-  bool controlled;  // its path holds a control character
+  std::uint8_t flags;
 };
+
+// Node::flags
+constexpr std::uint8_t kControlled = 1;  // its path holds a control character
+constexpr std::uint8_t kSkipped = 2;     // not gone into: its name is skipped
 
 bool has_control(std::string_view name) {
   return std::any_of(name.begin(), name.end(), [](char c) {
@@ -73,18 +77,28 @@ class Walk : public EntrySink {
   // How many directories past the one being listed are announced.
   static constexpr std::size_t kAhead = 256;
 
-  Walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator)
-      : lister_(lister), matcher_(matcher), sink_(sink), separator_(separator) {}
+  Walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator, const WalkLimits& limits)
+      : lister_(lister),
+        matcher_(matcher),
+        sink_(sink),
+        separator_(separator),
+        depth_(limits.depth),
+        skip_(limits.skip),
+        skipping_(!limits.skip.empty()) {}
 
   bool run() {
-    nodes_.push_back(Node{names_.add(""), 0, 0, 0, false});
+    nodes_.push_back(Node{names_.add(""), 0, 0, 0, 0});
     std::size_t level_begin = 0;
     std::size_t level_end = 1;
-    while (level_begin < level_end) {
+    // The directories of a level are read only when their children are
+    // within the depth: those of the last level are candidates unread.
+    for (std::size_t level = 0; level_begin < level_end && level < depth_; ++level) {
       std::size_t announced = level_begin;
       for (std::size_t parent = level_begin; parent < level_end; ++parent) {
+        if ((nodes_[parent].flags & kSkipped) != 0) continue;
         // The lister may read a little ahead of the walk.
         for (; announced < level_end && announced <= parent + kAhead; ++announced) {
+          if ((nodes_[announced].flags & kSkipped) != 0) continue;
           path_of(static_cast<std::uint32_t>(announced), ahead_);
           lister_.announce(ahead_, *this);
         }
@@ -102,9 +116,10 @@ class Walk : public EntrySink {
     if (nodes_.size() >= UINT32_MAX || name.size() > UINT16_MAX) throw std::bad_alloc();
     const Node& parent = nodes_[parent_];
     const int progress = matcher_.advance(parent.progress, name);
+    std::uint8_t flags = (parent.flags & kControlled) != 0 || has_control(name) ? kControlled : 0;
+    if (skipping_ && skip_.holds(name)) flags |= kSkipped;
     nodes_.push_back(Node{names_.add(name), parent_, static_cast<std::uint16_t>(name.size()),
-                          static_cast<std::uint8_t>(std::min(progress, 255)),
-                          parent.controlled || has_control(name)});
+                          static_cast<std::uint8_t>(std::min(progress, 255)), flags});
   }
 
  private:
@@ -150,7 +165,7 @@ class Walk : public EntrySink {
     const std::size_t stem = path.size();
     for (std::size_t child : matched_) {
       const Node& node = nodes_[child];
-      if (node.controlled) {
+      if ((node.flags & kControlled) != 0) {
         sink_.left_out();
         continue;
       }
@@ -165,6 +180,9 @@ class Walk : public EntrySink {
   const Matcher& matcher_;
   CandidateSink& sink_;
   const char separator_;
+  const std::size_t depth_;
+  const NameSet skip_;
+  const bool skipping_;
   NameStore names_;
   std::deque<Node> nodes_;
   std::uint32_t parent_ = 0;  // the directory being listed
@@ -176,13 +194,14 @@ class Walk : public EntrySink {
 
 }  // namespace
 
-bool walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator) {
+bool walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator,
+          const WalkLimits& limits) {
   // Whatever ends the walk, nothing may go on reading for it once it is gone.
   struct Withdraw {
     Lister& lister;
     ~Withdraw() { lister.withdraw(); }
   };
-  Walk walk(lister, matcher, sink, separator);
+  Walk walk(lister, matcher, sink, separator, limits);
   const Withdraw withdraw{lister};
   return walk.run();
 }

@@ -1,7 +1,11 @@
 #ifndef KAV_FINDER_WALK_H_
 #define KAV_FINDER_WALK_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "lister.h"
 #include "matcher.h"
@@ -30,16 +34,28 @@ class CandidateSink {
   virtual bool listed() { return true; }
 };
 
+/// How far the walk goes. A directory it does not go into can still be a
+/// candidate itself: only what lies below it is left unread.
+struct WalkLimits {
+  /// The most levels below the start at which candidates are taken (1: the
+  /// start's own subdirectories). Directories at this level are not read.
+  std::size_t depth = SIZE_MAX;
+  /// Names of directories not gone into, compared as the matcher compares
+  /// names: in any case.
+  std::vector<std::string> skip;
+};
+
 /// Walks the tree of `lister` level by level from its starting directory,
 /// passing over every name that begins with a dot and (by the lister's
-/// contract) symbolic links, and what cannot be read. Every directory of a
-/// level is listed before any of the next, so the candidates of each are
-/// final as soon as its parent has been listed, and are handed on then.
-/// Returns false when the sink stopped it.
+/// contract) symbolic links, and what cannot be read, within `limits`.
+/// Every directory of a level is listed before any of the next, so the
+/// candidates of each are final as soon as its parent has been listed, and
+/// are handed on then. Returns false when the sink stopped it.
 ///
 /// Memory: the walk keeps each directory's name and the index of its
 /// parent, never whole paths; a path is put together when it is handed on.
-bool walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator);
+bool walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator,
+          const WalkLimits& limits = {});
 
 }  // namespace kav
 

@@ -205,6 +205,136 @@ INSTANTIATE_TEST_SUITE_P(Rows, ChooseRows, ::testing::ValuesIn(kRows),
                            return std::string(info.param.name);
                          });
 
+// The options, and KAV_OPTIONS before them, on a tree of their own: what
+// is skipped by name, in any case, and how deep the walk goes.
+const char* const kOptionsTree[] = {"src",
+                                    "app/src",
+                                    "build/src",
+                                    "node_modules/pkg/src",
+                                    "Node_Modules/src",
+                                    "app/NODE_MODULES/src",
+                                    "lvl1/lvl2/lvl3/lvl4"};
+
+struct WithOptions {
+  const char* name;
+  std::vector<std::string> args;
+  std::string preset;  // KAV_OPTIONS, unset when empty
+  std::string replies;
+  std::string out;
+  std::string dialogue;
+  std::string err;
+  int status;
+};
+
+void PrintTo(const WithOptions& row, std::ostream* out) { *out << row.name; }
+
+const WithOptions kOptionRows[] = {
+    {"node_modules_skipped_by_default_in_any_case",
+     {"src"},
+     "",
+     "q\n",
+     "",
+     "\n" + page({"src", "app/src", "build/src"}) + "*",
+     "",
+     1},
+    {"skip_by_name_in_any_case",
+     {"--skip", "BUILD", "src"},
+     "",
+     "q\n",
+     "",
+     "\n" + page({"src", "app/src"}) + "*",
+     "",
+     1},
+    {"a_skipped_name_is_itself_a_candidate",
+     {"node_modules"},
+     "",
+     "1\n",
+     "node_modules",
+     "\n" + page({"Node_Modules", "node_modules", "app/NODE_MODULES"}) + "*",
+     "",
+     0},
+    {"no_skip_goes_into_everything",
+     {"--no-skip", "src"},
+     "",
+     "q\n",
+     "",
+     "\n" +
+         page({"src", "Node_Modules/src", "app/src", "build/src", "app/NODE_MODULES/src",
+               "node_modules/pkg/src"}) +
+         "*",
+     "",
+     1},
+    {"depth_1", {"-d", "1", "lvl"}, "", "", "lvl1", "", "", 0},
+    {"depth_2", {"--depth", "2", "lvl"}, "", "q\n", "", "\n" + page({"lvl1", "lvl1/lvl2"}) + "*", "", 1},
+    {"deeper_than_the_depth_is_none",
+     {"--depth=3", "lvl4"},
+     "",
+     "",
+     "",
+     "",
+     "kav: no directory below here has 'lvl4' in its name\n",
+     1},
+    {"kav_options_alone", {"src"}, "-d 1", "", "src", "", "", 0},
+    {"the_command_line_overrides_kav_options",
+     {"-d", "2", "--no-skip", "src"},
+     "--skip app -d 1",
+     "q\n",
+     "",
+     "\n" + page({"src", "Node_Modules/src", "app/src", "build/src"}) + "*",
+     "",
+     1},
+    {"kav_options_with_a_bad_option",
+     {"src"},
+     "--depth 2 --skip",
+     "",
+     "",
+     "",
+     kav::usage_text() + "kav: in KAV_OPTIONS: --skip takes the name of a directory\n",
+     2},
+    {"an_unknown_option_after_others",
+     {"-d", "1", "-z", "src"},
+     "",
+     "",
+     "",
+     "",
+     kav::usage_text() + "kav: unknown option: -z\n",
+     2},
+    {"complete_honours_the_depth",
+     {"--complete", "100", "-d", "2", "lvl"},
+     "-d 3",
+     "",
+     "lvl1\nlvl2\n",
+     "",
+     "",
+     0},
+    {"complete_skips_too", {"--complete", "100", "pkg"}, "", "", "", "", "", 0},
+    {"complete_with_no_skip", {"--complete", "100", "pkg"}, "--no-skip", "", "pkg\n", "", "", 0},
+};
+
+class OptionRows : public ::testing::TestWithParam<WithOptions> {};
+
+TEST_P(OptionRows, Run) {
+  const WithOptions& row = GetParam();
+  TempDir tree;
+  for (const char* path : kOptionsTree) fs::create_directories(tree / path);
+  TempDir tmp;
+  ChildSetup setup = choose_setup(tree, tmp, row.args);
+  setup.environment.push_back(row.preset.empty() ? "KAV_OPTIONS" : "KAV_OPTIONS=" + row.preset);
+  setup.input = row.replies;
+  const ChildRun run = run_picker(setup);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.out, row.out);
+  EXPECT_EQ(run.fd3, row.dialogue);
+  EXPECT_EQ(run.err, row.err);
+  EXPECT_EQ(run.status, row.status);
+  EXPECT_TRUE(empty_directory(tmp.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OptionRows, ::testing::ValuesIn(kOptionRows),
+                         [](const ::testing::TestParamInfo<WithOptions>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST(Choose, WithoutDescriptorThreeThePagesGoToStandardError) {
   TempDir tree;
   make_awkward_tree(tree.path());
@@ -667,32 +797,139 @@ const Choose kWindowsRows[] = {
 
 class WindowsChooseRows : public ::testing::TestWithParam<Choose> {};
 
+bool have_windows_build() {
+  return windows_program("KAV_WINDOWS_CHOOSE") != nullptr && windows_program("KAV_WINDOWS_PICKER") != nullptr;
+}
+
+// Runs kav_choose.exe under Wine in `tree` with `args`, `replies` on its
+// standard input and `environment` added, and checks that it leaves no
+// private folder behind.
+ChildRun run_under_wine(const std::string& tree, const std::vector<std::string>& args,
+                        const std::string& replies, const std::vector<std::string>& environment = {}) {
+  ChildSetup setup;
+  setup.command = {"setarch", "-R", "wine", windows_program("KAV_WINDOWS_CHOOSE")};
+  setup.command.insert(setup.command.end(), args.begin(), args.end());
+  setup.dir = tree;
+  setup.input = replies;
+  // The picker is found beside kav_choose.exe, as the zip has them.
+  setup.environment = {"KAV_PICKER"};
+  setup.environment.insert(setup.environment.end(), environment.begin(), environment.end());
+  const std::vector<std::string> before = kav_folders_in(wine_temp());
+  ChildRun run = run_picker(setup);
+  EXPECT_EQ(added(before, kav_folders_in(wine_temp())), std::vector<std::string>{})
+      << "the private folder is removed";
+  return run;
+}
+
 TEST_P(WindowsChooseRows, RunUnderWine) {
-  const char* choose = windows_program("KAV_WINDOWS_CHOOSE");
-  const char* picker = windows_program("KAV_WINDOWS_PICKER");
-  if (choose == nullptr || picker == nullptr) GTEST_SKIP() << "no Windows build given";
+  if (!have_windows_build()) GTEST_SKIP() << "no Windows build given";
   const Choose& row = GetParam();
   TempDir tree;
   make_windows_tree(tree.path());
-  ChildSetup setup;
-  setup.command = {"setarch", "-R", "wine", choose};
-  setup.command.insert(setup.command.end(), row.args.begin(), row.args.end());
-  setup.dir = tree.path();
-  setup.input = row.replies;
-  // The picker is found beside kav_choose.exe, as the zip has them.
-  setup.environment = {"KAV_PICKER"};
-  const std::vector<std::string> before = kav_folders_in(wine_temp());
-  const ChildRun run = run_picker(setup);
+  const ChildRun run = run_under_wine(tree.path(), row.args, row.replies);
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.out, row.out);
   EXPECT_EQ(run.err, row.err);
   EXPECT_EQ(run.status, row.status);
-  EXPECT_EQ(added(before, kav_folders_in(wine_temp())), std::vector<std::string>{})
-      << "the private folder is removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsRows, WindowsChooseRows, ::testing::ValuesIn(kWindowsRows),
                          [](const ::testing::TestParamInfo<Choose>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The option rows that hold on Windows, on the options tree less the name
+// that differs from another only in case (one folder there). The pages come
+// on standard error; a usage error's own line ends it, after the usage of
+// the Windows build.
+const WithOptions kWindowsOptionRows[] = {
+    {"node_modules_skipped_by_default_in_any_case",
+     {"src"},
+     "",
+     "q\r\n",
+     "",
+     "",
+     "\r\n\t0: src\r\n\t1: app\\src\r\n\t2: build\\src\r\n*",
+     1},
+    {"skip_by_name_in_any_case",
+     {"--skip", "BUILD", "src"},
+     "",
+     "q\r\n",
+     "",
+     "",
+     "\r\n\t0: src\r\n\t1: app\\src\r\n*",
+     1},
+    {"a_skipped_name_is_itself_a_candidate",
+     {"node_modules"},
+     "",
+     "1\r\n",
+     "app\\NODE_MODULES",
+     "",
+     "\r\n\t0: node_modules\r\n\t1: app\\NODE_MODULES\r\n*",
+     0},
+    {"no_skip_goes_into_everything",
+     {"--no-skip", "src"},
+     "",
+     "q\r\n",
+     "",
+     "",
+     "\r\n\t0: src\r\n\t1: app\\src\r\n\t2: build\\src\r\n\t3: app\\NODE_MODULES\\src\r\n"
+     "\t4: node_modules\\pkg\\src\r\n*",
+     1},
+    {"depth_1", {"-d", "1", "lvl"}, "", "", "lvl1", "", "", 0},
+    {"depth_2", {"--depth", "2", "lvl"}, "", "q\r\n", "", "", "\r\n\t0: lvl1\r\n\t1: lvl1\\lvl2\r\n*", 1},
+    {"kav_options_alone", {"src"}, "-d 1", "", "src", "", "", 0},
+    {"the_command_line_overrides_kav_options",
+     {"-d", "2", "--no-skip", "src"},
+     "--skip app -d 1",
+     "q\r\n",
+     "",
+     "",
+     "\r\n\t0: src\r\n\t1: app\\src\r\n\t2: build\\src\r\n*",
+     1},
+    {"kav_options_with_a_bad_option",
+     {"src"},
+     "--depth 2 --skip",
+     "",
+     "",
+     "",
+     "kav: in KAV_OPTIONS: --skip takes the name of a directory\r\n",
+     2},
+    {"complete_honours_the_depth",
+     {"--complete", "100", "-d", "2", "lvl"},
+     "-d 3",
+     "",
+     "lvl1\r\nlvl2\r\n",
+     "",
+     "",
+     0},
+};
+
+class WindowsOptionRows : public ::testing::TestWithParam<WithOptions> {};
+
+TEST_P(WindowsOptionRows, RunUnderWine) {
+  if (!have_windows_build()) GTEST_SKIP() << "no Windows build given";
+  const WithOptions& row = GetParam();
+  TempDir tree;
+  for (const char* path : kOptionsTree) {
+    if (std::string(path) != "Node_Modules/src") fs::create_directories(tree / path);
+  }
+  const ChildRun run = run_under_wine(tree.path(), row.args, row.replies,
+                                      {row.preset.empty() ? "KAV_OPTIONS" : "KAV_OPTIONS=" + row.preset});
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.out, row.out);
+  if (row.status == 2) {
+    EXPECT_EQ(run.err.rfind("usage: kav ", 0), 0u) << run.err;
+    ASSERT_GE(run.err.size(), row.err.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - row.err.size()), row.err);
+  } else {
+    EXPECT_EQ(run.err, row.err);
+  }
+  EXPECT_EQ(run.status, row.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsRows, WindowsOptionRows, ::testing::ValuesIn(kWindowsOptionRows),
+                         [](const ::testing::TestParamInfo<WithOptions>& info) {
                            return std::string(info.param.name);
                          });
 

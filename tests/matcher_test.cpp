@@ -132,5 +132,45 @@ INSTANTIATE_TEST_SUITE_P(
                       SeveralWords{{"x", "y"}, {"x", "x", "x", "y"}, true},
                       SeveralWords{{"x", "y"}, {"y", "x"}, false}));
 
+// Skipped names: the whole name, in any case, under a locale.
+struct SameName {
+  const char* locale;
+  std::vector<std::string> names;
+  std::string name;
+  bool held;
+};
+
+void PrintTo(const SameName& row, std::ostream* out) {
+  *out << row.locale << ": " << ::testing::PrintToString(row.name);
+}
+
+class NameSetHolds : public ::testing::TestWithParam<SameName> {};
+
+TEST_P(NameSetHolds, TheWholeNameInAnyCase) {
+  const SameName& row = GetParam();
+  const LocaleScope locale(row.locale);
+  ASSERT_TRUE(locale.ok()) << row.locale;
+  const NameSet names(row.names);
+  EXPECT_EQ(names.holds(row.name), row.held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NameSetHolds,
+    ::testing::Values(SameName{"C", {"node_modules"}, "node_modules", true},
+                      SameName{"C", {"node_modules"}, "Node_Modules", true},
+                      SameName{"C", {"BUILD", "target"}, "build", true},
+                      SameName{"C", {"BUILD", "target"}, "TARGET", true},
+                      SameName{"C", {"node_modules"}, "node_modules2", false},
+                      SameName{"C", {"node_modules"}, "my_node_modules", false},
+                      SameName{"C", {"node_modules"}, "node", false}, SameName{"C", {}, "anything", false},
+                      // Beyond ASCII, as the matcher folds: a UTF-8 locale
+                      // folds the letter, and the Kelvin sign (three bytes)
+                      // folds to a plain k.
+                      SameName{"C.UTF-8", {"\xc3\x89t\xc3\xa9"}, "\xc3\xa9T\xc3\x89", true},
+                      SameName{"C.UTF-8", {"kit"}, "\xe2\x84\xaait", true},
+                      SameName{"C.UTF-8", {"\xe2\x84\xaait"}, "KIT", true},
+                      SameName{"C", {"caf\xe9"}, "CAF\xe9", true},
+                      SameName{"C", {"caf\xe9"}, "CAF\xc9", false}));
+
 }  // namespace
 }  // namespace kav

@@ -68,6 +68,7 @@ class StubPlatform : public ChoosePlatform {
     ++listers;
     return std::make_unique<VirtualTree>(tree);
   }
+  std::string variable(std::string_view name) override { return name == kOptionsVariable ? preset : ""; }
   PickerSession& session() override { return stub_session; }
   PathWriter* path_writer() override { return with_writer ? &writer : nullptr; }
   unsigned code_page() const override { return 1252; }
@@ -79,6 +80,7 @@ class StubPlatform : public ChoosePlatform {
   bool interrupted() override { return interrupt; }
 
   VirtualTree tree;
+  std::string preset;
   StubSession stub_session;
   StubWriter writer;
   bool with_writer = false;
@@ -205,6 +207,54 @@ TEST(RunChoose, CompletionOffersNamesOneALineAndStartsNoPicker) {
   EXPECT_EQ(platform.out, "ab\r\nabc\r\n");
   EXPECT_EQ(platform.stub_session.list, "");
   EXPECT_EQ(platform.listers, 1) << "one lister, reading nothing ahead";
+}
+
+// The options, $KAV_OPTIONS's first, reach both the search and completion.
+TEST(RunChoose, OptionsReachTheSearchAndCompletionAfterThePresetOnes) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string preset;
+    ExitStatus status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--complete", "10", "pkg"}, "", ExitStatus::success, "pkg\ndeep_pkg\n", ""},
+      {{"--complete", "10", "--no-skip", "pkg"}, "", ExitStatus::success, "pkg\nnpm_pkg\ndeep_pkg\n", ""},
+      {{"--complete", "10", "-d", "2", "pkg"}, "", ExitStatus::success, "pkg\n", ""},
+      {{"--complete", "10", "pkg"}, "-d 2", ExitStatus::success, "pkg\n", ""},
+      {{"--complete", "10", "-d", "3", "pkg"},
+       "-d 2 --no-skip",
+       ExitStatus::success,
+       "pkg\nnpm_pkg\ndeep_pkg\n",
+       ""},
+      {{"-d", "2", "pkg"}, "", ExitStatus::success, "lib/pkg", ""},
+      {{"npm"}, "--no-skip", ExitStatus::success, "node_modules/npm_pkg", ""},
+      {{"npm"},
+       "--no-skip --skip Node_Modules",
+       ExitStatus::failure,
+       "",
+       "kav: " + no_candidate_message({"npm"}) + "\n"},
+      {{"pkg"},
+       "--bogus",
+       ExitStatus::usage,
+       "",
+       usage_text() + "kav: in KAV_OPTIONS: unknown option: --bogus\n"},
+      {{"--complete", "10", "pkg"},
+       "-d",
+       ExitStatus::usage,
+       "",
+       usage_text() + "kav: in KAV_OPTIONS: -d takes the number of levels to look down, 1 or more\n"},
+  };
+  for (const Case& c : cases) {
+    StubPlatform platform;
+    for (const char* path : {"node_modules/npm_pkg", "lib/pkg", "x/y/deep_pkg"}) platform.tree.add(path);
+    platform.preset = c.preset;
+    const std::string name = ::testing::PrintToString(c.arguments) + " after " + c.preset;
+    EXPECT_EQ(run(platform, c.arguments), c.status) << name;
+    EXPECT_EQ(platform.out, c.out) << name;
+    EXPECT_EQ(platform.err, c.err) << name;
+  }
 }
 
 }  // namespace

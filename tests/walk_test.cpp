@@ -16,11 +16,11 @@ using kavtest::Collect;
 using kavtest::VirtualTree;
 
 std::vector<std::string> walked(VirtualTree& tree, const std::vector<std::string>& words,
-                                long* left = nullptr) {
+                                long* left = nullptr, const WalkLimits& limits = {}) {
   const kavtest::LocaleScope locale("C");
   const Matcher matcher(words);
   Collect sink;
-  EXPECT_TRUE(walk(tree, matcher, sink, '/'));
+  EXPECT_TRUE(walk(tree, matcher, sink, '/', limits));
   if (left != nullptr) *left = sink.left;
   return sink.paths;
 }
@@ -144,6 +144,61 @@ TEST(Walk, HandsOnFinalCandidatesBeforeReadingFurther) {
   ASSERT_TRUE(reached);
   EXPECT_EQ(seen_when_slow, (Paths{"m1", "m2", "a/m3", "b/m4", "c/m6"}));
   EXPECT_EQ(sink.paths, (Paths{"m1", "m2", "a/m3", "b/m4", "c/m6", "b/slow/m5", "c/d/m7"}));
+}
+
+WalkLimits skipping(std::vector<std::string> names) {
+  WalkLimits limits;
+  limits.skip = std::move(names);
+  return limits;
+}
+
+TEST(Walk, DoesNotGoIntoSkippedNamesInAnyCaseThoughTheyAreCandidates) {
+  VirtualTree tree;
+  for (const char* path : {"node_modules/pkg/src", "Node_Modules/src", "app/node_modules/src", "src",
+                           "app/src", "lib/NODE_MODULES", "node_modules_not/src", "build/src"}) {
+    tree.add(path);
+  }
+  const WalkLimits limits = skipping({"node_modules", "BUILD"});
+  EXPECT_EQ(walked(tree, {"src"}, nullptr, limits), (Paths{"src", "app/src", "node_modules_not/src"}));
+  EXPECT_EQ(tree.listed,
+            (Paths{"", "app", "lib", "node_modules_not", "src", "app/src", "node_modules_not/src"}));
+  tree.listed.clear();
+  EXPECT_EQ(
+      walked(tree, {"node_modules"}, nullptr, limits),
+      (Paths{"Node_Modules", "node_modules", "node_modules_not", "app/node_modules", "lib/NODE_MODULES"}));
+  // Without a name to skip, every one is gone into.
+  EXPECT_EQ(walked(tree, {"src"}),
+            (Paths{"src", "Node_Modules/src", "app/src", "build/src", "node_modules_not/src",
+                   "app/node_modules/src", "node_modules/pkg/src"}));
+}
+
+// The directories at the deepest level allowed are candidates, and are not
+// read: a depth of N lists the first N levels only.
+TEST(Walk, ReadsNoDeeperThanTheDepthAllows) {
+  VirtualTree tree;
+  for (const char* path : {"a/b/c/d", "e/f", "g"}) tree.add(path);
+  struct Case {
+    std::size_t depth;
+    Paths candidates;
+    Paths listed;
+  };
+  const Case cases[] = {
+      {1, {"a", "e", "g"}, {""}},
+      {2, {"a", "e", "g", "a/b", "e/f"}, {"", "a", "e", "g"}},
+      {3, {"a", "e", "g", "a/b", "e/f", "a/b/c"}, {"", "a", "e", "g", "a/b", "e/f"}},
+      {4, {"a", "e", "g", "a/b", "e/f", "a/b/c", "a/b/c/d"}, {"", "a", "e", "g", "a/b", "e/f", "a/b/c"}},
+  };
+  for (const Case& c : cases) {
+    WalkLimits limits;
+    limits.depth = c.depth;
+    tree.listed.clear();
+    EXPECT_EQ(walked(tree, {}, nullptr, limits), c.candidates) << c.depth;
+    EXPECT_EQ(tree.listed, c.listed) << c.depth;
+  }
+  // Without a limit, every directory is read.
+  tree.listed.clear();
+  EXPECT_EQ(walked(tree, {"d"}), (Paths{"a/b/c/d"}));
+  EXPECT_EQ(tree.listed.size(), 8u);
 }
 
 }  // namespace

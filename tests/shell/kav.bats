@@ -182,11 +182,11 @@ dialogue() { if [ "$1" = fish ]; then printf '%s' "$err"; else printf '%s' "$out
 }
 
 @test "several words: the last in the directory's name, the earlier ones above it in order" {
-  mkdir -p "$TREE/node_modules/@babel/parser/src" "$TREE/node_modules/@babel/parser/lib" "$TREE/src/parser"
+  mkdir -p "$TREE/vendor/@babel/parser/src" "$TREE/vendor/@babel/parser/lib" "$TREE/src/parser"
   for shell in "${SHELLS[@]}"; do
     run_kav "$shell" "" parser src
     [ "$status" = 0 ] || { echo "$shell: status $status, $err"; return 1; }
-    [ "$dir" = "$TREE/node_modules/@babel/parser/src" ] || { echo "$shell: in $dir"; return 1; }
+    [ "$dir" = "$TREE/vendor/@babel/parser/src" ] || { echo "$shell: in $dir"; return 1; }
     run_kav "$shell" "" src parser
     [ "$dir" = "$TREE/src/parser" ] || { echo "$shell: in $dir"; return 1; }
     run_kav "$shell" "" lib parser
@@ -209,7 +209,7 @@ dialogue() { if [ "$1" = fish ]; then printf '%s' "$err"; else printf '%s' "$out
     for flag in -h --help; do
       run_kav "$shell" "" "$flag"
       [ "$status" = 0 ] && [ "$dir" = "$TREE" ] || { echo "$shell $flag: $status"; return 1; }
-      [[ "$out" == 'usage: kav [--] [WORD...]'* ]] || { echo "$shell $flag: $out"; return 1; }
+      [[ "$out" == 'usage: kav [OPTION...] [--] [WORD...]'* ]] || { echo "$shell $flag: $out"; return 1; }
     done
     run_kav "$shell" "" --version
     [ "$status" = 0 ] && [[ "$out" =~ ^kav\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "$shell: $status $out"; return 1; }

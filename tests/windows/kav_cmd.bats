@@ -261,7 +261,7 @@ direct_status() {
 
 @test "help, version and usage errors" {
   run_kav "" /?
-  [ "$status" = 0 ] && [[ "$out" == 'usage: kav [--] [WORD...]'* ]]
+  [ "$status" = 0 ] && [[ "$out" == 'usage: kav [OPTION...] [--] [WORD...]'* ]]
   run_kav "" --version
   [ "$status" = 0 ] && [[ "$out" == "kav "[0-9]* ]]
   run direct_status -z

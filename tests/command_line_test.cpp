@@ -1,0 +1,286 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kav {
+namespace {
+
+using Words = std::vector<std::string>;
+
+const Words kDefaultSkip = {std::string(kSkippedByDefault)};
+
+struct Parse {
+  const char* name;
+  Words arguments;
+  std::string preset;  // KAV_OPTIONS
+  CommandLine::Action action;
+  Words words;
+  std::size_t depth;
+  Words skip;
+  std::string error;
+};
+
+void PrintTo(const Parse& row, std::ostream* out) { *out << row.name; }
+
+const std::size_t kAll = WalkLimits().depth;
+
+const Parse kParses[] = {
+    {"words_alone", {"src", "lib"}, "", CommandLine::choose, {"src", "lib"}, kAll, kDefaultSkip, ""},
+    {"nothing", {}, "", CommandLine::choose, {}, kAll, kDefaultSkip, ""},
+    {"short_depth", {"-d", "2", "src"}, "", CommandLine::choose, {"src"}, 2, kDefaultSkip, ""},
+    {"long_depth", {"--depth", "12", "src"}, "", CommandLine::choose, {"src"}, 12, kDefaultSkip, ""},
+    {"long_depth_joined", {"--depth=3", "src"}, "", CommandLine::choose, {"src"}, 3, kDefaultSkip, ""},
+    {"the_last_depth_counts", {"-d", "2", "-d", "5"}, "", CommandLine::choose, {}, 5, kDefaultSkip, ""},
+    {"skips_add_up",
+     {"--skip", "build", "--skip=target", "x"},
+     "",
+     CommandLine::choose,
+     {"x"},
+     kAll,
+     {"node_modules", "build", "target"},
+     ""},
+    {"no_skip_forgets_the_default", {"--no-skip", "x"}, "", CommandLine::choose, {"x"}, kAll, {}, ""},
+    {"skip_after_no_skip",
+     {"--no-skip", "--skip", "build"},
+     "",
+     CommandLine::choose,
+     {},
+     kAll,
+     {"build"},
+     ""},
+    {"a_skipped_name_loses_its_slashes",
+     {"--skip", "build//"},
+     "",
+     CommandLine::choose,
+     {},
+     kAll,
+     {"node_modules", "build"},
+     ""},
+    {"options_end_at_the_first_word",
+     {"-d", "1", "src", "-d", "2"},
+     "",
+     CommandLine::choose,
+     {"src", "-d", "2"},
+     1,
+     kDefaultSkip,
+     ""},
+    {"double_dash_ends_the_options",
+     {"-d", "1", "--", "-x"},
+     "",
+     CommandLine::choose,
+     {"-x"},
+     1,
+     kDefaultSkip,
+     ""},
+    {"a_lone_dash_is_a_word", {"-", "x"}, "", CommandLine::choose, {"-", "x"}, kAll, kDefaultSkip, ""},
+    {"slashes_at_the_end_taken_off",
+     {"er//", "/"},
+     "",
+     CommandLine::choose,
+     {"er", "/"},
+     kAll,
+     kDefaultSkip,
+     ""},
+    {"complete_with_options",
+     {"--complete", "10", "-d", "2", "--skip", "b", "--", "w"},
+     "",
+     CommandLine::complete,
+     {"w"},
+     2,
+     {"node_modules", "b"},
+     ""},
+    {"help_first", {"--help", "-z"}, "--bad", CommandLine::help, {}, kAll, {}, ""},
+    {"version_first", {"--version"}, "--bad", CommandLine::version, {}, kAll, {}, ""},
+    // KAV_OPTIONS: options only, split at blanks, before the command line's.
+    {"preset",
+     {"x"},
+     "  --skip target\t-d 12\n--skip\r\nbuild ",
+     CommandLine::choose,
+     {"x"},
+     12,
+     {"node_modules", "target", "build"},
+     ""},
+    {"the_command_line_wins",
+     {"-d", "3", "--no-skip"},
+     "--depth 12 --skip target",
+     CommandLine::choose,
+     {},
+     3,
+     {},
+     ""},
+    {"preset_values_are_not_expanded",
+     {},
+     "--skip $HOME --skip=~ --skip 'a",
+     CommandLine::choose,
+     {},
+     kAll,
+     {"node_modules", "$HOME", "~", "'a"},
+     ""},
+    // Usage errors name what is wrong, and where.
+    {"unknown_option", {"-z", "x"}, "", CommandLine::usage_error, {}, kAll, {}, "unknown option: -z"},
+    {"help_after_an_option",
+     {"-d", "1", "--help"},
+     "",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "unknown option: --help"},
+    {"depth_missing",
+     {"-d"},
+     "",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "-d takes the number of levels to look down, 1 or more"},
+    {"depth_zero",
+     {"--depth", "0", "x"},
+     "",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "--depth takes the number of levels to look down, 1 or more"},
+    {"depth_not_a_number",
+     {"--depth=two"},
+     "",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "--depth takes the number of levels to look down, 1 or more"},
+    {"depth_too_large",
+     {"-d", "1234567890"},
+     "",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "-d takes the number of levels to look down, 1 or more"},
+    {"skip_missing",
+     {"--skip"},
+     "",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "--skip takes the name of a directory"},
+    {"skip_empty",
+     {"--skip=", "x"},
+     "",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "--skip takes the name of a directory"},
+    {"skip_a_path",
+     {"--skip", "a/b"},
+     "",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "--skip takes the name of a directory"},
+    {"no_skip_takes_nothing",
+     {"--no-skip=1"},
+     "",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "unknown option: --no-skip=1"},
+    {"complete_needs_a_count",
+     {"--complete", "many"},
+     "",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "--complete takes the number of names to offer"},
+    {"complete_comes_first",
+     {"-d", "1", "--complete", "10"},
+     "",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "unknown option: --complete"},
+    {"preset_unknown",
+     {"x"},
+     "--skip a -q",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "in KAV_OPTIONS: unknown option: -q"},
+    {"preset_word",
+     {"x"},
+     "-d 2 src",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "in KAV_OPTIONS: not an option: src"},
+    {"preset_quotes_are_no_quotes",
+     {},
+     "--skip 'a b'",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "in KAV_OPTIONS: not an option: b'"},
+    {"preset_double_dash",
+     {},
+     "--",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "in KAV_OPTIONS: not an option: --"},
+    {"preset_value_not_from_the_command_line",
+     {"3"},
+     "--depth",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "in KAV_OPTIONS: --depth takes the number of levels to look down, 1 or more"},
+};
+
+class ParseRows : public ::testing::TestWithParam<Parse> {};
+
+TEST_P(ParseRows, Parse) {
+  const Parse& row = GetParam();
+  const CommandLine line = parse_command_line(row.arguments, row.preset);
+  EXPECT_EQ(line.action, row.action);
+  EXPECT_EQ(line.error, row.error);
+  if (row.action != CommandLine::choose && row.action != CommandLine::complete) return;
+  EXPECT_EQ(line.words, row.words);
+  EXPECT_EQ(line.limits.depth, row.depth);
+  EXPECT_EQ(line.limits.skip, row.skip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ParseRows, ::testing::ValuesIn(kParses),
+                         [](const ::testing::TestParamInfo<Parse>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(CommandLine, TakesAtMostAsManyWordsAsProgressCounts) {
+  EXPECT_EQ(parse_command_line(Words(kMostWords, "w")).action, CommandLine::choose);
+  const CommandLine line = parse_command_line(Words(kMostWords + 1, "w"));
+  EXPECT_EQ(line.action, CommandLine::usage_error);
+  EXPECT_EQ(line.error, "give at most " + std::to_string(kMostWords) + " words");
+}
+
+TEST(CommandLine, CompleteTakesItsCount) {
+  const CommandLine line = parse_command_line({"--complete", "37", "x"});
+  EXPECT_EQ(line.action, CommandLine::complete);
+  EXPECT_EQ(line.most, 37u);
+}
+
+}  // namespace
+}  // namespace kav
