@@ -1,3 +1,32 @@
+// The walk: breadth first, one level at a time, handing on each
+// directory's candidates as soon as it has been listed.
+//
+// The order. Candidates come shallowest first, and those of one depth in
+// the byte order of their paths (bytes compared as unsigned, names joined
+// by kOrderSeparator on every platform). To hand each directory's
+// candidates on as soon as it is listed, the walk lists a level in that
+// order, and so it must know the order of a level before listing it. One
+// sort per directory gives it, with two orders of its children's names:
+//   - as candidates, plain byte order ("foo" before "foo-bar"): the parent
+//     part of their paths is the same, so this is the order of the paths;
+//   - as parents, byte order with the separator after each name ("foo-bar/"
+//     before "foo/", since '-' < '/'): the order of their children's paths.
+// The children are kept in parent order, so a level listed in parent order
+// gives the next level in parent order too: two paths of one depth under
+// different parents part where the parents do, and that was settled when
+// the parents were put in order.
+//
+// Worked example: the top holds foo.d, foo and foo-bar; foo holds x and a;
+// foo-bar holds x; foo.d holds y.
+//
+//   level 1 as listed              foo.d   foo       foo-bar
+//   handed on, as candidates       foo     foo-bar   foo.d
+//   kept, as parents               foo-bar foo.d     foo
+//   level 2 listed in that order:  foo-bar: x   foo.d: y   foo: x a
+//   handed on                      foo-bar/x  foo.d/y  foo/a  foo/x
+//
+// which is byte order of the paths: "foo-bar/x" < "foo.d/y" < "foo/a".
+
 #include "walk.h"
 
 #include <algorithm>
@@ -58,18 +87,27 @@ bool has_control(std::string_view name) {
   });
 }
 
-// Byte order of a name as if a separator followed it. Kept in this order,
-// the directories of a level are in byte order of their paths followed by
-// a separator, and that is the order in which their children's paths sort:
-// a whole level is ordered by listing its parents in this order.
+// Paths are ordered as if their names were joined by this, whatever
+// separator they are handed on with, so the order is the same everywhere.
+constexpr char kOrderSeparator = '/';
+
+// A candidate's place among its siblings: plain byte order of the names,
+// which is that of their paths. (std::string_view compares bytes as
+// unsigned char.)
+bool before_as_candidate(std::string_view a, std::string_view b) { return a < b; }
+
+// A directory's place among its siblings as the parent of the next level:
+// byte order of its name with the separator after it, which is the order
+// of its children's paths.
 bool before_as_parent(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   const int head = a.substr(0, common).compare(b.substr(0, common));
   if (head != 0) return head < 0;
   if (a.size() == b.size()) return false;
   // One is a prefix of the other; the separator stands where the shorter ends.
-  if (a.size() < b.size()) return '/' < b[common];
-  return a[common] < '/';
+  const auto byte = [](char c) { return static_cast<unsigned char>(c); };
+  if (a.size() < b.size()) return byte(kOrderSeparator) < byte(b[common]);
+  return byte(a[common]) < byte(kOrderSeparator);
 }
 
 class Walk : public EntrySink {
@@ -154,8 +192,9 @@ class Walk : public EntrySink {
       if (matcher_.matches(parent_progress, name_of(nodes_[child]))) matched_.push_back(child);
     }
     if (matched_.empty()) return true;
-    std::sort(matched_.begin(), matched_.end(),
-              [this](std::size_t a, std::size_t b) { return name_of(nodes_[a]) < name_of(nodes_[b]); });
+    std::sort(matched_.begin(), matched_.end(), [this](std::size_t a, std::size_t b) {
+      return before_as_candidate(name_of(nodes_[a]), name_of(nodes_[b]));
+    });
     std::string& path = joined_;
     path.clear();
     for (std::string_view name : path_) {

@@ -14,7 +14,9 @@ namespace kav {
 
 /// Where the walk hands its candidates, in their final order: shallowest
 /// first, then in byte order of the path relative to the starting
-/// directory.
+/// directory (bytes compared as unsigned), its names joined by '/' for the
+/// comparison on every platform, whatever separator they are handed on
+/// with. The same tree is in the same order everywhere.
 class CandidateSink {
  public:
   virtual ~CandidateSink() = default;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,52 @@ TEST(Walk, OrdersSiblingsThatArePrefixesOfEachOther) {
   for (const char* path : {"p/a", "p-q/a", "p/a/z", "p/a-b/z", "p-q/a/z", "p/a.b/z", "p!/a/z"})
     tree.add(path);
   EXPECT_EQ(walked(tree, {"z"}), (Paths{"p!/a/z", "p-q/a/z", "p/a-b/z", "p/a.b/z", "p/a/z"}));
+}
+
+// A high byte sorts after the separator as after any ASCII byte: bytes are
+// compared as unsigned, so "caf/src" comes before "caf\xe9/src".
+TEST(Walk, BytesOf128AndMoreSortAfterTheSeparator) {
+  VirtualTree tree;
+  for (const char* path : {"caf\xe9/src", "caf/src", "caf\x80x/src", "caf-/src"}) tree.add(path);
+  EXPECT_EQ(walked(tree, {"src"}), (Paths{"caf-/src", "caf/src", "caf\x80x/src", "caf\xe9/src"}));
+}
+
+// The order against its definition, on random trees whose names are made of
+// the bytes that sort around the separator: shallowest first, then plain
+// byte order of the path with '/' between names, whatever separator the
+// walk joins them with.
+TEST(Walk, OrderIsDepthThenPlainByteOrderOnRandomTrees) {
+  const std::string bytes = "a-.0A_~\x80\xe9\xff";
+  for (unsigned seed = 1; seed <= 50; ++seed) {
+    std::mt19937 random(seed);
+    VirtualTree tree;
+    std::set<std::string> directories;
+    for (int n = 0; n < 60; ++n) {
+      std::string path;
+      const int depth = 1 + static_cast<int>(random() % 4);
+      for (int level = 0; level < depth; ++level) {
+        std::string name;
+        const int size = 1 + static_cast<int>(random() % 3);
+        for (int i = 0; i < size; ++i) name += bytes[random() % bytes.size()];
+        if (name[0] == '.') name[0] = 'a';  // a dot first would hide it
+        path += (path.empty() ? "" : "/") + name;
+        directories.insert(path);
+      }
+      tree.add(path);
+    }
+    Paths expected(directories.begin(), directories.end());
+    std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+      return std::count(a.begin(), a.end(), '/') < std::count(b.begin(), b.end(), '/');
+    });
+    ASSERT_EQ(walked(tree, {}), expected) << "seed " << seed;
+
+    const kavtest::LocaleScope locale("C");
+    const Matcher matcher({});
+    Collect backslashed;
+    ASSERT_TRUE(walk(tree, matcher, backslashed, '\\'));
+    for (std::string& path : expected) std::replace(path.begin(), path.end(), '/', '\\');
+    ASSERT_EQ(backslashed.paths, expected) << "seed " << seed;
+  }
 }
 
 TEST(Walk, PassesOverDotNamesFilesAndLinksWithoutLookingAtThem) {
