@@ -12,9 +12,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# Statically linked, so that kav_picker.exe needs no MinGW DLL beside it.
+# Statically linked, so that kav_picker.exe and kav_choose.exe need no MinGW
+# DLL beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # GoogleTest is built for this machine, not for Windows: the tests of the
-# Windows picker run here, against kav_picker.exe under Wine.
+# Windows programs run here, against kav_picker.exe and kav_choose.exe
+# under Wine.
 set(BUILD_TESTING OFF CACHE BOOL "")

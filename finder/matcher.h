@@ -9,16 +9,17 @@
 
 namespace kav {
 
-/// Text folded for comparing in any case: one unit per character, in
-/// lower case as the locale has it, and one unit of its own for each byte
-/// that is not part of a valid character, so that such a byte matches only
-/// itself.
+/// Text folded for comparing in any case. On POSIX: one unit per
+/// character, in lower case as the locale has it, and one unit of its own
+/// for each byte that is not part of a valid character, so that such a byte
+/// matches only itself. On Windows: one unit per UTF-16 unit, in upper case
+/// as the invariant locale has it, as Windows itself compares names.
 using Folded = std::u32string;
 
-/// Folds text for comparing in any case, under the current C locale's
-/// character type (the user's, once main has called setlocale), as the
-/// shell's `find -iname` compares names. On Windows, names are UTF-8 and
-/// folded as Windows folds their UTF-16. Make it after setlocale.
+/// Folds text for comparing in any case: on POSIX under the current C
+/// locale's character type (the user's, once main has called setlocale);
+/// on Windows, where names are UTF-8, as Windows folds their UTF-16. Make
+/// it after setlocale.
 class Folder {
  public:
   Folder();

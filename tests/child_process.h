@@ -1,8 +1,9 @@
 #ifndef KAV_TESTS_CHILD_PROCESS_H_
 #define KAV_TESTS_CHILD_PROCESS_H_
 
-// Runs the built picker as a child process, the way a companion script does,
-// and collects everything it leaves behind. POSIX only.
+// Runs a built program (the picker, kav_choose, or a script standing in for
+// the picker) as a child process, the way a companion script does, and
+// collects everything it leaves behind. POSIX only.
 
 #include <sys/types.h>
 
