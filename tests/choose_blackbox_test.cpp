@@ -28,12 +28,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kAwkward[] = {
-    "a b", "a\"b", "-x", "*", ";ls", "$(touch pwned)", "caf\xe9", " lead and trail ", "back\\slash", "it's"};
+// The awkward names, one a line, that the shell tests read too.
+std::vector<std::string> awkward_names() {
+  std::vector<std::string> names;
+  std::string name;
+  for (const char c : read_file(KAV_FIXTURES_DIR "/awkward-names")) {
+    if (c != '\n') {
+      name += c;
+      continue;
+    }
+    names.push_back(name);
+    name.clear();
+  }
+  return names;
+}
 
-// The tree of awkward names that the shell tests use too.
+// The tree of awkward names, as the shell tests make it too.
 void make_awkward_tree(const std::string& tree) {
-  for (const char* name : kAwkward) fs::create_directories(tree + "/" + name + "/" + name);
+  for (const std::string& name : awkward_names()) fs::create_directories(tree + "/" + name + "/" + name);
   for (const char* path : {"MixedCase", "deep/er/MIXEDcase", ".hidden/target_h", ".git/objects",
                            "linefeed_ok", "line\nfeed/nested", "zz_\r\t0: safe"}) {
     fs::create_directories(tree + "/" + path);
@@ -45,14 +57,21 @@ void make_awkward_tree(const std::string& tree) {
 
 bool empty_directory(const std::string& path) { return fs::is_empty(path); }
 
+// Where a row's expectations hold. A row is written as on POSIX; on
+// Windows its replies and its text lines end in CR LF, its paths join
+// their names with a backslash, and the picker's pages come on standard
+// error, before kav_choose's messages (Wine gives it no console).
+enum class Where { everywhere, posix, windows };
+
 struct Choose {
   const char* name;
   std::vector<std::string> args;
   std::string replies;
   std::string out;       // the chosen path
-  std::string dialogue;  // what the picker showed on descriptor 3
+  std::string dialogue;  // what the picker showed (on descriptor 3 on POSIX)
   std::string err;
   int status;
+  Where where = Where::everywhere;
 };
 
 void PrintTo(const Choose& row, std::ostream* out) { *out << row.name; }
@@ -102,15 +121,17 @@ const Choose kRows[] = {
      "",
      "",
      "kav: no directory below here has 'linked' in its name\n",
-     1},
-    {"star_is_a_star", {"*"}, "1\n", "*/*", "\n" + page({"*", "*/*"}) + "*", "", 0},
+     1,
+     Where::posix},
+    {"star_is_a_star", {"*"}, "1\n", "*/*", "\n" + page({"*", "*/*"}) + "*", "", 0, Where::posix},
     {"star_matches_nothing_else",
      {"a*"},
      "",
      "",
      "",
      "kav: no directory below here has 'a*' in its name\n",
-     1},
+     1,
+     Where::posix},
     {"double_dash_before_a_dash", {"--", "-x"}, "0\n", "-x", "\n" + page({"-x", "-x/-x"}) + "*", "", 0},
     {"bytes_that_are_no_utf8",
      {"CAF\xe9"},
@@ -118,22 +139,32 @@ const Choose kRows[] = {
      "caf\xe9/caf\xe9",
      "\n" + page({"caf\xe9", "caf\xe9/caf\xe9"}) + "*",
      "",
-     0},
+     0,
+     Where::posix},
     {"blanks_kept",
      {" lead"},
      "0\n",
      " lead and trail ",
      "\n" + page({" lead and trail ", " lead and trail / lead and trail "}) + "*",
      "",
-     0},
-    {"control_characters_left_out_and_counted", {"line"}, "", "linefeed_ok", "", kLeftOutOne, 0},
+     0,
+     Where::posix},
+    {"control_characters_left_out_and_counted",
+     {"line"},
+     "",
+     "linefeed_ok",
+     "",
+     kLeftOutOne,
+     0,
+     Where::posix},
     {"a_faked_entry_is_left_out",
      {"safe"},
      "",
      "",
      "",
      kLeftOutOne + "kav: no directory below here has 'safe' in its name\n",
-     1},
+     1,
+     Where::posix},
     {"several_words", {"deep", "mixed"}, "", "deep/er/MIXEDcase", "", "", 0},
     {"several_words_none",
      {"mixed", "deep"},
@@ -141,12 +172,13 @@ const Choose kRows[] = {
      "",
      "",
      "kav: no directory below here has 'deep' in its name below 'mixed'\n",
-     1},
-    {"unknown_option", {"-z"}, "", "", "", kav::usage_text() + "kav: unknown option: -z\n", 2},
-    {"help", {"--help"}, "", kav::usage_text(), "", "", 0},
-    {"short_help", {"-h", "ignored"}, "", kav::usage_text(), "", "", 0},
+     1,
+     Where::posix},
+    {"unknown_option", {"-z"}, "", "", "", kav::usage_text() + "kav: unknown option: -z\n", 2, Where::posix},
+    {"help", {"--help"}, "", kav::usage_text(), "", "", 0, Where::posix},
+    {"short_help", {"-h", "ignored"}, "", kav::usage_text(), "", "", 0, Where::posix},
     {"version", {"--version"}, "", "kav " KAV_VERSION "\n", "", "", 0},
-    {"a_slash_at_the_end_is_taken_off", {"er//"}, "", "deep/er", "", "", 0},
+    {"a_slash_at_the_end_is_taken_off", {"er//"}, "", "deep/er", "", "", 0, Where::posix},
     // The names that completion offers: distinct, shallowest first, no
     // picker and no temporary directory.
     {"complete_offers_distinct_names",
@@ -156,17 +188,73 @@ const Choose kRows[] = {
      "",
      "",
      0},
-    {"complete_offers_each_name_once", {"--complete", "100", "*"}, "", "*\n", "", "", 0},
-    {"complete_is_bounded", {"--complete", "3", ""}, "", " lead and trail \n$(touch pwned)\n*\n", "", "", 0},
-    {"complete_with_earlier_words", {"--complete", "100", "--", "deep", "MIX"}, "", "MIXEDcase\n", "", "", 0},
-    {"complete_leaves_out_control_characters", {"--complete", "100", "safe"}, "", "", "", "", 0},
+    {"complete_offers_each_name_once", {"--complete", "100", "*"}, "", "*\n", "", "", 0, Where::posix},
+    {"complete_is_bounded",
+     {"--complete", "3", ""},
+     "",
+     " lead and trail \n$(touch pwned)\n*\n",
+     "",
+     "",
+     0,
+     Where::posix},
+    {"complete_with_earlier_words",
+     {"--complete", "100", "--", "deep", "MIX"},
+     "",
+     "MIXEDcase\n",
+     "",
+     "",
+     0,
+     Where::posix},
+    {"complete_leaves_out_control_characters",
+     {"--complete", "100", "safe"},
+     "",
+     "",
+     "",
+     "",
+     0,
+     Where::posix},
     {"complete_needs_a_count",
      {"--complete", "many"},
      "",
      "",
      "",
      kav::usage_text() + "kav: --complete takes the number of names to offer\n",
-     2},
+     2,
+     Where::posix},
+    // Rows for Windows alone, on its tree: names only it has, the code page.
+    {"star_matches_nothing",
+     {"*"},
+     "",
+     "",
+     "",
+     "kav: no directory below here has '*' in its name\n",
+     1,
+     Where::windows},
+    {"in_the_code_page",
+     {"CAF"},
+     "1\n",
+     "caf\xe9/caf\xe9",
+     "\n" + page({"caf\xe9", "caf\xe9/caf\xe9"}) + "*",
+     "",
+     0,
+     Where::windows},
+    {"awkward_characters_kept",
+     {"&"},
+     "1\n",
+     "x&y/x&y",
+     "\n" + page({"x&y", "x&y/x&y"}) + "*",
+     "",
+     0,
+     Where::windows},
+    {"outside_the_code_page_left_out",
+     {"\xd0\x94"},
+     "",
+     "",
+     "",
+     "kav: left out 1 directory whose path code page 1252 cannot hold\n"
+     "kav: no directory below here has '?' in its name\n",
+     1,
+     Where::windows},
 };
 
 class ChooseRows : public ::testing::TestWithParam<Choose> {};
@@ -184,6 +272,7 @@ ChildSetup choose_setup(const TempDir& tree, const TempDir& tmp, const std::vect
 
 TEST_P(ChooseRows, Run) {
   const Choose& row = GetParam();
+  if (row.where == Where::windows) GTEST_SKIP() << "a row for Windows";
   TempDir tree;
   make_awkward_tree(tree.path());
   TempDir tmp;
@@ -446,16 +535,16 @@ TEST(Choose, FindsThePickerBesideItselfThenOnPath) {
   fs::copy_file(KAV_PICKER_PATH, beside / "kav_picker");
   fs::copy_file(KAV_PICKER_PATH, on_path / "kav_picker");
   fs::copy_file(KAV_PICKER_PATH, tree / "relative_picker");
-  struct Where {
+  struct Place {
     std::vector<std::string> environment;
     std::string command;
   };
-  const Where wheres[] = {
+  const Place places[] = {
       {{"KAV_PICKER", "PATH=/usr/bin:/bin"}, beside / "kav_choose"},
       {{"KAV_PICKER", "PATH=/usr/bin:" + on_path.path()}, KAV_CHOOSE_PATH},
       {{"KAV_PICKER=relative_picker", "PATH=/usr/bin:/bin"}, KAV_CHOOSE_PATH},
   };
-  for (const Where& where : wheres) {
+  for (const Place& where : places) {
     ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
     setup.command = {where.command, "mixedcase"};
     setup.environment.insert(setup.environment.end(), where.environment.begin(), where.environment.end());
@@ -699,10 +788,10 @@ TEST(Choose, AnotherRunsPrivateDirectoryIsNoCandidate) {
 }
 
 // The same program built for Windows, run under Wine when the cross build
-// is given (KAV_WINDOWS_CHOOSE, KAV_WINDOWS_PICKER): the cases that hold on
-// both, on a tree of names Windows can hold. Wine gives the programs no
-// console, so the picker's pages come on standard error, and the code page
-// is the ANSI one, 1252; lines end in CR LF.
+// is given (KAV_WINDOWS_CHOOSE, KAV_WINDOWS_PICKER): the rows of kRows that
+// hold there, on a tree of names Windows can hold. Wine gives the programs
+// no console, so the picker's pages come on standard error, and the code
+// page is the ANSI one, 1252.
 const char* windows_program(const char* variable) {
   const char* path = std::getenv(variable);
   return path != nullptr && *path != '\0' ? path : nullptr;
@@ -745,55 +834,19 @@ std::vector<std::string> added(const std::vector<std::string>& before,
   return more;
 }
 
-const std::string kWindowsShown = "\r\n\t0: MixedCase\r\n\t1: deep\\er\\MIXEDcase\r\n*";
-
-const Choose kWindowsRows[] = {
-    {"one_candidate_without_a_picker", {"er"}, "", "deep\\er", "", "", 0},
-    {"several_the_picked_one", {"mixedcase"}, "1\r\n", "deep\\er\\MIXEDcase", "", kWindowsShown, 0},
-    {"several_given_up", {"mixedcase"}, "q\r\n", "", "", kWindowsShown, 1},
-    {"several_the_list_runs_out", {"mixedcase"}, "", "", "", kWindowsShown, 1},
-    {"none",
-     {"nothing_here"},
-     "",
-     "",
-     "",
-     "kav: no directory below here has 'nothing_here' in its name\r\n",
-     1},
-    {"hidden_names_passed_over",
-     {"target_h"},
-     "",
-     "",
-     "",
-     "kav: no directory below here has 'target_h' in its name\r\n",
-     1},
-    {"star_matches_nothing", {"*"}, "", "", "", "kav: no directory below here has '*' in its name\r\n", 1},
-    {"double_dash_before_a_dash", {"--", "-x"}, "0\r\n", "-x", "", "\r\n\t0: -x\r\n\t1: -x\\-x\r\n*", 0},
-    {"in_the_code_page",
-     {"CAF"},
-     "1\r\n",
-     "caf\xe9\\caf\xe9",
-     "",
-     "\r\n\t0: caf\xe9\r\n\t1: caf\xe9\\caf\xe9\r\n*",
-     0},
-    {"awkward_characters_kept", {"&"}, "1\r\n", "x&y\\x&y", "", "\r\n\t0: x&y\r\n\t1: x&y\\x&y\r\n*", 0},
-    {"outside_the_code_page_left_out",
-     {"\xd0\x94"},
-     "",
-     "",
-     "",
-     "kav: left out 1 directory whose path code page 1252 cannot hold\r\n"
-     "kav: no directory below here has '?' in its name\r\n",
-     1},
-    {"several_words", {"deep", "mixed"}, "", "deep\\er\\MIXEDcase", "", "", 0},
-    {"complete_offers_distinct_names",
-     {"--complete", "100", "mixed"},
-     "",
-     "MixedCase\r\nMIXEDcase\r\n",
-     "",
-     "",
-     0},
-    {"version", {"--version"}, "", "kav " KAV_VERSION "\r\n", "", "", 0},
-};
+// `text` as the Windows programs write it: CR LF line ends, and with
+// `paths` a backslash between names.
+std::string on_windows(const std::string& text, bool paths) {
+  std::string written;
+  for (const char c : text) {
+    if (c == '\n') {
+      written += "\r\n";
+    } else {
+      written += paths && c == '/' ? '\\' : c;
+    }
+  }
+  return written;
+}
 
 class WindowsChooseRows : public ::testing::TestWithParam<Choose> {};
 
@@ -824,16 +877,17 @@ ChildRun run_under_wine(const std::string& tree, const std::vector<std::string>&
 TEST_P(WindowsChooseRows, RunUnderWine) {
   if (!have_windows_build()) GTEST_SKIP() << "no Windows build given";
   const Choose& row = GetParam();
+  if (row.where == Where::posix) GTEST_SKIP() << "a row for POSIX";
   TempDir tree;
   make_windows_tree(tree.path());
-  const ChildRun run = run_under_wine(tree.path(), row.args, row.replies);
+  const ChildRun run = run_under_wine(tree.path(), row.args, on_windows(row.replies, false));
   ASSERT_FALSE(run.timed_out);
-  EXPECT_EQ(run.out, row.out);
-  EXPECT_EQ(run.err, row.err);
+  EXPECT_EQ(run.out, on_windows(row.out, true));
+  EXPECT_EQ(run.err, on_windows(row.dialogue, true) + on_windows(row.err, false));
   EXPECT_EQ(run.status, row.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowsRows, WindowsChooseRows, ::testing::ValuesIn(kWindowsRows),
+INSTANTIATE_TEST_SUITE_P(WindowsRows, WindowsChooseRows, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Choose>& info) {
                            return std::string(info.param.name);
                          });
