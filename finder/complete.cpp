@@ -11,7 +11,8 @@ namespace {
 
 class Names : public CandidateSink {
  public:
-  Names(std::size_t most, char separator) : most_(most), separator_(separator) {}
+  Names(std::size_t most, char separator, const std::function<bool()>& time_is_up)
+      : most_(most), separator_(separator), time_is_up_(time_is_up) {}
 
   bool candidate(std::string_view path) override {
     const std::size_t cut = path.rfind(separator_);
@@ -22,11 +23,14 @@ class Names : public CandidateSink {
 
   void left_out() override {}
 
+  bool listed() override { return !time_is_up_ || !time_is_up_(); }
+
   std::vector<std::string> take() { return std::move(names_); }
 
  private:
   const std::size_t most_;
   const char separator_;
+  const std::function<bool()>& time_is_up_;
   std::set<std::string, std::less<>> seen_;
   std::vector<std::string> names_;
 };
@@ -34,11 +38,17 @@ class Names : public CandidateSink {
 }  // namespace
 
 std::vector<std::string> complete_names(Lister& lister, const Matcher& matcher, std::size_t most,
-                                        char separator, const WalkLimits& limits) {
+                                        char separator, const WalkLimits& limits,
+                                        const std::function<bool()>& time_is_up) {
   if (most == 0) return {};
-  Names names(most, separator);
+  Names names(most, separator, time_is_up);
   (void)walk(lister, matcher, names, separator, limits);
   return names.take();
+}
+
+std::function<bool()> completion_clock() {
+  const auto end = std::chrono::steady_clock::now() + kCompletionTime;
+  return [end] { return std::chrono::steady_clock::now() >= end; };
 }
 
 }  // namespace kav

@@ -1,7 +1,9 @@
 #ifndef KAV_FINDER_COMPLETE_H_
 #define KAV_FINDER_COMPLETE_H_
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,14 +13,27 @@
 
 namespace kav {
 
+/// How long completion walks at most: the user waits on it at the prompt.
+/// What it has found by then is offered.
+constexpr std::chrono::milliseconds kCompletionTime{200};
+
+/// How many directories completion reads before others read ahead of it:
+/// most completions stop sooner, and need no more.
+constexpr std::size_t kCompletionAlone = 64;
+
 /// The names that completing a word offers: each distinct last component of
 /// the candidates of `matcher`, in the candidates' order (shallowest first),
 /// at most `most` of them. The walk stops as soon as it has them all, so it
 /// reads only as many levels as it needs, and keeps within `limits` as the
-/// search does. Candidates whose paths hold a control character are not
-/// offered.
+/// search does; it stops too as soon as `time_is_up` (when given; asked
+/// after each directory) says so. Candidates whose paths hold a control
+/// character are not offered.
 std::vector<std::string> complete_names(Lister& lister, const Matcher& matcher, std::size_t most,
-                                        char separator, const WalkLimits& limits = {});
+                                        char separator, const WalkLimits& limits = {},
+                                        const std::function<bool()>& time_is_up = nullptr);
+
+/// A time_is_up for complete_names(): true from kCompletionTime on.
+std::function<bool()> completion_clock();
 
 }  // namespace kav
 

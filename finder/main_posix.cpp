@@ -21,9 +21,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cpu_count.h"
 #include "posix_lister.h"
 #include "posix_session.h"
 #include "posix_signals.h"
+#include "read_ahead.h"
 #include "run_choose.h"
 
 namespace {
@@ -98,13 +100,22 @@ class PosixPlatform final : public kav::ChoosePlatform {
 
   char separator() const override { return '/'; }
   std::string_view line_end() const override { return "\n"; }
-  std::unique_ptr<kav::Lister> make_lister() override { return std::make_unique<kav::PosixLister>(); }
+  // As many as help, in as many descriptors as the process may have.
+  int readers() override {
+    return kav::listers_within(descriptor_limit(), kav::read_ahead_workers(kav::usable_cpus()) + 1);
+  }
 
-  std::unique_ptr<kav::Lister> make_read_ahead(int workers) override {
+  std::unique_ptr<kav::Lister> make_lister() override {
+    if (!tree_)
+      tree_ = std::make_unique<kav::PosixTree>(kav::descriptor_budget(descriptor_limit(), readers()));
+    return tree_->lister();
+  }
+
+  std::unique_ptr<kav::Lister> make_read_ahead(int workers, std::size_t alone) override {
     // The workers are made with every signal held, so that only this
     // thread ever runs a handler.
     const kav::AllSignalsHeld held;
-    return ChoosePlatform::make_read_ahead(workers);
+    return ChoosePlatform::make_read_ahead(workers, alone);
   }
 
   std::string variable(std::string_view name) override {
@@ -128,7 +139,14 @@ class PosixPlatform final : public kav::ChoosePlatform {
   void write_err(std::string_view text) override { (void)write_all(2, text); }
 
  private:
+  std::size_t descriptor_limit() {
+    if (limit_ == 0) limit_ = kav::raise_descriptor_limit();
+    return limit_;
+  }
+
   const char* argv0_;
+  std::size_t limit_ = 0;
+  std::unique_ptr<kav::PosixTree> tree_;
   std::unique_ptr<kav::PosixSession> session_;
 };
 

@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "cmd_path.h"
+#include "cpu_count.h"
+#include "read_ahead.h"
 #include "run_choose.h"
 #include "windows_lister.h"
 #include "windows_session.h"
@@ -203,8 +205,11 @@ class WindowsPlatform final : public kav::ChoosePlatform {
 
   char separator() const override { return '\\'; }
   std::string_view line_end() const override { return "\r\n"; }
+  int readers() override { return kav::read_ahead_workers(kav::usable_cpus()) + 1; }
+
   std::unique_ptr<kav::Lister> make_lister() override {
-    return std::make_unique<StoppableLister>(std::make_unique<kav::WindowsLister>(here_));
+    if (!tree_) tree_ = std::make_unique<kav::WindowsTree>(here_);
+    return std::make_unique<StoppableLister>(tree_->lister());
   }
 
   std::string variable(std::string_view name) override {
@@ -253,6 +258,7 @@ class WindowsPlatform final : public kav::ChoosePlatform {
   CmdCall call_;
   std::wstring here_;
   CodePageWriter writer_;
+  std::unique_ptr<kav::WindowsTree> tree_;
   std::unique_ptr<kav::WindowsSession> session_;
 };
 

@@ -46,4 +46,9 @@ std::string left_out_message(LeftOut why, long count, unsigned code_page) {
   return {};
 }
 
+std::string unreadable_message(long count) {
+  return "could not read " + count_of(count) +
+         (count == 1 ? ": what lies below it" : ": what lies below them") + " was not searched";
+}
+
 }  // namespace kav

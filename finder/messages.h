@@ -19,6 +19,10 @@ std::string no_candidate_message(const std::vector<std::string>& words);
 /// hold.
 std::string left_out_message(LeftOut why, long count, unsigned code_page);
 
+/// For `count` directories (at least one) that could not be read, so that
+/// what lies below them was not searched.
+std::string unreadable_message(long count);
+
 }  // namespace kav
 
 #endif  // KAV_FINDER_MESSAGES_H_

@@ -2,31 +2,121 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstring>
+#include <string>
+
+#ifdef __linux__
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
 
 namespace kav {
 
 namespace {
+
+// O_NOFOLLOW: a directory swapped for a link since it was listed is not
+// entered.
+constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// More than this is never worth it, and each one kept costs memory.
+constexpr rlim_t kMostDescriptors = 1 << 16;
 
 bool is_directory_here(int dir, const char* name) {
   struct stat info {};
   return ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
 }
 
+DirectoryAccess::Opened failure(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+      return DirectoryAccess::Opened::gone;
+    case EMFILE:
+    case ENFILE:
+      return DirectoryAccess::Opened::exhausted;
+    default:
+      return DirectoryAccess::Opened::refused;
+  }
+}
+
+DirectoryAccess::Opened open_one(int base, const char* name, DirectoryAccess::Handle* opened) {
+  int fd = -1;
+  do {
+    fd = ::openat(base, name, kOpenFlags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failure(errno);
+  *opened = fd;
+  return DirectoryAccess::Opened::yes;
+}
+
+}  // namespace
+
+std::size_t PosixDirectories::longest() const { return PATH_MAX - 1; }
+
+DirectoryAccess::Opened PosixDirectories::open(const Handle* base, std::string_view relative,
+                                               Handle* opened) {
+  const int from = base != nullptr ? static_cast<int>(*base) : AT_FDCWD;
+  if (relative.empty()) return open_one(from, ".", opened);
+  const std::string names(relative);
+  if (names.find('/') == std::string::npos) return open_one(from, names.c_str(), opened);
+#ifdef __linux__
+  if (!no_openat2_.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = static_cast<unsigned>(kOpenFlags);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd = -1;
+    do {
+      fd = ::syscall(SYS_openat2, from, names.c_str(), &how, sizeof how);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      *opened = static_cast<Handle>(fd);
+      return Opened::yes;
+    }
+    // Kernels before 5.6, and sandboxes that forbid it.
+    if (errno != ENOSYS && errno != EPERM && errno != EINVAL) return failure(errno);
+    no_openat2_.store(true, std::memory_order_relaxed);
+  }
+#endif
+  // One name at a time.
+  int at = from;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = names.find('/', begin);
+    const std::string name = names.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    Handle next = -1;
+    const Opened result = open_one(at, name.c_str(), &next);
+    if (at != from) ::close(at);
+    if (result != Opened::yes) return result;
+    at = static_cast<int>(next);
+    if (end == std::string::npos) break;
+    begin = end + 1;
+  }
+  *opened = at;
+  return Opened::yes;
+}
+
+void PosixDirectories::close(Handle handle) { ::close(static_cast<int>(handle)); }
+
 #ifdef __linux__
 // Linux hands out a directory's entries straight into our buffer, which
 // spares the stat and fcntl calls that fdopendir makes for every directory.
-void list_entries(int dir, EntrySink& sink) {
+bool PosixDirectories::read(Handle handle, EntrySink& sink) {
+  const int dir = static_cast<int>(handle);
   alignas(8) char buffer[32 * 1024];
   for (;;) {
     const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
+    // A directory removed while it is read has no more entries.
+    if (got < 0) return errno == ENOENT;
+    if (got == 0) return true;
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += entry->d_reclen;
@@ -41,77 +131,49 @@ void list_entries(int dir, EntrySink& sink) {
   }
 }
 #else
-void list_entries(int dir, EntrySink& sink) {
+bool PosixDirectories::read(Handle handle, EntrySink& sink) {
+  const int dir = static_cast<int>(handle);
   const int own = ::dup(dir);
-  if (own < 0) return;
+  if (own < 0) return false;
   DIR* stream = ::fdopendir(own);
   if (stream == nullptr) {
     ::close(own);
-    return;
+    return false;
   }
+  errno = 0;
   while (const struct dirent* entry = ::readdir(stream)) {
     const char* name = entry->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     const std::string_view view(name);
-    if (!sink.wanted(view)) continue;
+    if (sink.wanted(view)) {
 #ifdef DT_DIR
-    const bool directory =
-        entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && is_directory_here(dir, name));
+      const bool directory =
+          entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && is_directory_here(dir, name));
 #else
-    const bool directory = is_directory_here(dir, name);
+      const bool directory = is_directory_here(dir, name);
 #endif
-    if (directory) sink.directory(view);
+      if (directory) sink.directory(view);
+    }
+    errno = 0;
   }
+  const bool read = errno == 0 || errno == ENOENT;
   ::closedir(stream);
+  return read;
 }
 #endif
 
-int open_below(int parent, std::string_view name) {
-  const std::string terminated(name);
-  // O_NOFOLLOW: a directory swapped for a link since it was listed is not
-  // entered.
-  int fd = -1;
-  do {
-    fd = ::openat(parent, terminated.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-}  // namespace
-
-PosixLister::~PosixLister() {
-  for (const Open& open : parents_) ::close(open.fd);
-}
-
-bool PosixLister::list(const std::vector<std::string_view>& path, EntrySink& sink) {
-  if (path.empty()) {
-    const int here = open_below(AT_FDCWD, ".");
-    if (here < 0) return false;
-    list_entries(here, sink);
-    ::close(here);
-    return true;
+std::size_t raise_descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 256;
+  rlim_t wanted = limit.rlim_max;
+  if (wanted == RLIM_INFINITY || wanted > kMostDescriptors) wanted = kMostDescriptors;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    rlimit raised = limit;
+    raised.rlim_cur = wanted;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
   }
-  // Keep the parents this directory shares with the last one listed.
-  std::size_t shared = 0;
-  while (shared < parents_.size() && shared + 1 < path.size() && parents_[shared].name == path[shared]) {
-    ++shared;
-  }
-  while (parents_.size() > shared) {
-    ::close(parents_.back().fd);
-    parents_.pop_back();
-  }
-  while (parents_.size() + 1 < path.size()) {
-    const int above = parents_.empty() ? AT_FDCWD : parents_.back().fd;
-    const std::string_view name = path[parents_.size()];
-    const int fd = open_below(above, name);
-    if (fd < 0) return false;
-    parents_.push_back(Open{std::string(name), fd});
-  }
-  const int dir = open_below(parents_.empty() ? AT_FDCWD : parents_.back().fd, path.back());
-  if (dir < 0) return false;
-  list_entries(dir, sink);
-  ::close(dir);
-  return true;
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kMostDescriptors) return kMostDescriptors;
+  return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 }  // namespace kav

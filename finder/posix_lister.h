@@ -1,38 +1,55 @@
 #ifndef KAV_FINDER_POSIX_LISTER_H_
 #define KAV_FINDER_POSIX_LISTER_H_
 
-#include <string>
+#include <atomic>
+#include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
+#include "directory_cache.h"
 #include "lister.h"
 
 namespace kav {
 
-/// The real tree below the current directory, on POSIX. Each directory is
-/// opened relative to its parent (openat), so no path grows too long; the
-/// parents of the level being listed stay open while their children are
-/// listed one after another, so each is opened once per level. An entry's
-/// type comes from the listing itself; only when the file system does not
-/// say is it asked, of the entry itself and never of a link's target. A
-/// file is never looked at beyond its name.
-class PosixLister final : public Lister {
+/// The directories below the current one, on POSIX, as descriptors. A
+/// directory is opened relative to a descriptor of an ancestor and never
+/// through a link (on Linux several names at once with openat2, which
+/// refuses links on the way; elsewhere, or where the kernel has no
+/// openat2, one name at a time). An entry's type comes from the listing
+/// itself; only when the file system does not say is it asked, of the
+/// entry itself and never of a link's target. A file is never looked at
+/// beyond its name.
+class PosixDirectories final : public DirectoryAccess {
  public:
-  PosixLister() = default;
-  ~PosixLister() override;
-  PosixLister(const PosixLister&) = delete;
-  PosixLister& operator=(const PosixLister&) = delete;
-
-  bool list(const std::vector<std::string_view>& path, EntrySink& sink) override;
+  char separator() const override { return '/'; }
+  std::size_t longest() const override;
+  Opened open(const Handle* base, std::string_view relative, Handle* opened) override;
+  bool read(Handle handle, EntrySink& sink) override;
+  void close(Handle handle) override;
 
  private:
-  struct Open {
-    std::string name;
-    int fd;
-  };
-
-  std::vector<Open> parents_;  // the path to the last directory listed, opened
+  std::atomic<bool> no_openat2_{false};
 };
+
+/// The real tree below the current directory, on POSIX: its directories
+/// opened once each while `budget` descriptors hold the directories whose
+/// children are still to be listed (see DirectoryCache).
+class PosixTree {
+ public:
+  explicit PosixTree(std::size_t budget) : cache_(directories_, budget) {}
+
+  /// A lister of this tree, for one thread at a time; it must not outlive
+  /// the tree.
+  std::unique_ptr<Lister> lister() { return std::make_unique<CachedLister>(cache_); }
+
+ private:
+  PosixDirectories directories_;
+  DirectoryCache cache_;
+};
+
+/// Raises the soft limit on open descriptors as far as the hard one allows
+/// (up to a point), and returns it.
+std::size_t raise_descriptor_limit();
 
 }  // namespace kav
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 
 namespace kav {
 
@@ -33,11 +34,21 @@ bool same_path(const std::vector<std::string>& kept, const std::vector<std::stri
 
 }  // namespace
 
-ReadAhead::ReadAhead(const std::function<std::unique_ptr<Lister>()>& make, int workers) : own_(make()) {
+ReadAhead::ReadAhead(const std::function<std::unique_ptr<Lister>()>& make, int workers, std::size_t alone)
+    : alone_(alone), own_(make()) {
+  listers_.reserve(static_cast<std::size_t>(std::max(workers, 0)));
+  workers_.reserve(static_cast<std::size_t>(std::max(workers, 0)));
   for (int i = 0; i < workers; ++i) {
     listers_.push_back(make());
     Lister& lister = *listers_.back();
-    workers_.emplace_back([this, &lister] { work(lister); });
+    try {
+      workers_.emplace_back([this, &lister] { work(lister); });
+    } catch (const std::system_error&) {
+      // No thread to be had (RLIMIT_NPROC, a cgroup's pids.max): the walk
+      // goes on with those there are.
+      listers_.pop_back();
+      break;
+    }
   }
 }
 
@@ -82,18 +93,24 @@ void ReadAhead::work(Lister& lister) {
     for (Listing* listing : run) read(lister, *listing);
     hold.lock();
     for (Listing* listing : run) listing->done = true;
-    wake_walk_.notify_all();
+    if (walk_waits_) wake_walk_.notify_all();
   }
 }
 
 void ReadAhead::announce(const std::vector<std::string_view>& path, EntrySink& sink) {
+  bool wake = false;
   {
     const std::lock_guard<std::mutex> hold(mutex_);
+    // The first ones the walk reads alone; it lists those it did not
+    // announce itself.
+    if (listed_ < alone_) return;
     queue_.emplace_back();
     queue_.back().path.assign(path.begin(), path.end());
     queue_.back().sink = &sink;
+    // A worker is woken for a whole run, not for each directory.
+    wake = (first_ + queue_.size() - next_) % kRun == 0;
   }
-  wake_workers_.notify_one();
+  if (wake) wake_workers_.notify_one();
 }
 
 void ReadAhead::withdraw() {
@@ -103,9 +120,11 @@ void ReadAhead::withdraw() {
     if (!listing.taken) listing.taken = listing.done = true;
   }
   next_ = first_ + queue_.size();
+  walk_waits_ = true;
   wake_walk_.wait(hold, [this] {
     return std::all_of(queue_.begin(), queue_.end(), [](const Listing& listing) { return listing.done; });
   });
+  walk_waits_ = false;
   first_ += queue_.size();
   next_ = first_;
   queue_.clear();
@@ -113,6 +132,7 @@ void ReadAhead::withdraw() {
 
 bool ReadAhead::list(const std::vector<std::string_view>& path, EntrySink& sink) {
   std::unique_lock<std::mutex> hold(mutex_);
+  ++listed_;
   if (queue_.empty() || !same_path(queue_.front().path, path)) {
     hold.unlock();
     return own_->list(path, sink);
@@ -127,7 +147,9 @@ bool ReadAhead::list(const std::vector<std::string_view>& path, EntrySink& sink)
     hold.lock();
     listing.done = true;
   }
+  walk_waits_ = true;
   wake_walk_.wait(hold, [&listing] { return listing.done; });
+  walk_waits_ = false;
   Listing taken = std::move(listing);
   queue_.pop_front();
   ++first_;

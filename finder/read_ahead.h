@@ -1,6 +1,7 @@
 #ifndef KAV_FINDER_READ_AHEAD_H_
 #define KAV_FINDER_READ_AHEAD_H_
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -28,8 +29,19 @@ namespace kav {
 /// directories are kept; the walk's own sink then gets them.
 class ReadAhead final : public Lister {
  public:
-  /// `make` gives each worker its lister. `workers`: how many (at least 1).
-  ReadAhead(const std::function<std::unique_ptr<Lister>()>& make, int workers);
+  /// The most workers that help: past it the walk itself is the bound.
+  static constexpr int kMostWorkers = 8;
+
+  /// `make` gives each worker its lister. `workers`: how many are wanted;
+  /// as many as can be made start (a thread that cannot be made, for want
+  /// of processes or memory, means fewer), none at worst, and the walk
+  /// then reads everything itself. The first `alone` directories the walk
+  /// reads by itself, so that a walk that stops soon reads nothing ahead
+  /// that it does not need.
+  ReadAhead(const std::function<std::unique_ptr<Lister>()>& make, int workers, std::size_t alone = 0);
+
+  /// How many workers started.
+  int workers() const { return static_cast<int>(workers_.size()); }
   ~ReadAhead() override;
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -58,10 +70,17 @@ class ReadAhead final : public Lister {
   std::size_t first_ = 0;      // the number of queue_.front()
   std::size_t next_ = 0;       // the first one no worker has taken
   bool stopping_ = false;
+  bool walk_waits_ = false;      // for a listing a worker is reading
+  const std::size_t alone_;      // how many the walk reads alone
+  std::size_t listed_ = 0;       // how many it has listed
   std::unique_ptr<Lister> own_;  // for what the walk reads itself
   std::vector<std::unique_ptr<Lister>> listers_;
   std::vector<std::thread> workers_;
 };
+
+/// How many workers help a walk on `cpus` CPUs: none on one, where the
+/// walk has the CPU to itself, else one for each, up to kMostWorkers.
+inline int read_ahead_workers(int cpus) { return cpus <= 1 ? 0 : std::min(cpus, ReadAhead::kMostWorkers); }
 
 }  // namespace kav
 

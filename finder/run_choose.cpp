@@ -1,8 +1,7 @@
 #include "run_choose.h"
 
-#include <algorithm>
+#include <functional>
 #include <new>
-#include <thread>
 
 #include "command_line.h"
 #include "complete.h"
@@ -14,16 +13,6 @@
 namespace kav {
 
 namespace {
-
-// How many threads read directories ahead of the walk: the kernel reads
-// them side by side, as many as there are cores, up to a point.
-constexpr unsigned kMostReadAhead = 4;
-
-int read_ahead_workers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  if (cores <= 1) return 0;
-  return static_cast<int>(std::min(cores, kMostReadAhead));
-}
 
 // `text`, whose lines end in a line feed, with the platform's line ends.
 std::string as_lines(std::string_view text, std::string_view line_end) {
@@ -50,16 +39,18 @@ class Run {
     return platform_.write_out(as_lines(text, platform_.line_end()));
   }
 
-  // The names completion offers, one a line; nothing on standard error,
-  // which would land in the middle of the user's command line.
+  // The names completion offers, one a line, within its time; nothing on
+  // standard error, which would land in the middle of the user's command
+  // line.
   ExitStatus complete(const CommandLine& line) {
+    const std::function<bool()> time_is_up = completion_clock();
     std::string names;
     try {
       const Matcher matcher(line.words);
-      const std::unique_ptr<Lister> lister = platform_.make_lister();
+      const std::unique_ptr<Lister> lister = lister_of_tree(kCompletionAlone);
       std::string shown;
       for (const std::string& name :
-           complete_names(*lister, matcher, line.most, platform_.separator(), line.limits)) {
+           complete_names(*lister, matcher, line.most, platform_.separator(), line.limits, time_is_up)) {
         if (!platform_.console_name(name, shown)) continue;
         names += shown;
         names += platform_.line_end();
@@ -74,9 +65,7 @@ class Run {
     Outcome outcome;
     try {
       const Matcher matcher(line.words);
-      const int workers = read_ahead_workers();
-      const std::unique_ptr<Lister> lister =
-          workers == 0 ? platform_.make_lister() : platform_.make_read_ahead(workers);
+      const std::unique_ptr<Lister> lister = lister_of_tree(0);
       outcome = search(*lister, matcher, platform_.session(), platform_.separator(), platform_.path_writer(),
                        line.limits);
     } catch (const std::bad_alloc&) {
@@ -87,6 +76,13 @@ class Run {
   }
 
  private:
+  // A lister of the tree that reads ahead on as many threads as help, once
+  // the walk has read `alone` directories itself.
+  std::unique_ptr<Lister> lister_of_tree(std::size_t alone) {
+    const int workers = platform_.readers() - 1;
+    return workers <= 0 ? platform_.make_lister() : platform_.make_read_ahead(workers, alone);
+  }
+
   // Says what there is to say about the search's end and writes the chosen
   // path, alone, for the caller.
   ExitStatus report(const Outcome& outcome, const std::vector<std::string>& words) {
@@ -95,6 +91,7 @@ class Run {
       if (outcome.left_out[why] > 0) say(left_out_message(why, outcome.left_out[why], platform_.code_page()));
     }
     if (platform_.interrupted()) return ExitStatus::interrupted;
+    if (outcome.unreadable > 0) say(unreadable_message(outcome.unreadable));
     switch (outcome.kind) {
       case Outcome::none:
         say(no_candidate_message(words));
@@ -118,8 +115,8 @@ class Run {
 
 }  // namespace
 
-std::unique_ptr<Lister> ChoosePlatform::make_read_ahead(int workers) {
-  return std::make_unique<ReadAhead>([this] { return make_lister(); }, workers);
+std::unique_ptr<Lister> ChoosePlatform::make_read_ahead(int workers, std::size_t alone) {
+  return std::make_unique<ReadAhead>([this] { return make_lister(); }, workers, alone);
 }
 
 bool ChoosePlatform::console_name(std::string_view name, std::string& out) {

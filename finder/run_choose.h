@@ -34,12 +34,17 @@ class ChoosePlatform {
   /// What ends a line of text on the console: "\n" or "\r\n".
   virtual std::string_view line_end() const = 0;
 
-  /// A lister of the tree below the current directory.
+  /// How many listers help to read the tree at once, the walk's own among
+  /// them: as many as this machine's CPUs and the process's limits allow.
+  virtual int readers() { return 1; }
+
+  /// A lister of the tree below the current directory; all those of a run
+  /// may share what they hold open.
   virtual std::unique_ptr<Lister> make_lister() = 0;
 
   /// A lister that reads ahead on `workers` threads, each with a lister of
-  /// make_lister()'s.
-  virtual std::unique_ptr<Lister> make_read_ahead(int workers);
+  /// make_lister()'s, once the walk has read `alone` directories itself.
+  virtual std::unique_ptr<Lister> make_read_ahead(int workers, std::size_t alone);
 
   /// The value of the environment variable `name`, in UTF-8; empty when
   /// it is not set.

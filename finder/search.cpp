@@ -37,6 +37,8 @@ class Searcher : public CandidateSink {
 
   void left_out() override { ++outcome_.left_out[LeftOut::control_character]; }
 
+  void unreadable() override { ++outcome_.unreadable; }
+
   bool listed() override { return !started_ || session_.keep_walking(); }
 
   long count() const { return count_; }

@@ -24,6 +24,7 @@ struct Outcome {
   std::string path;
   std::string error;
   LeftOutCounts left_out;  // candidates that were not handed on, by reason
+  long unreadable = 0;     // directories that could not be read
 };
 
 /// Walks the tree of `lister` for the candidates of `matcher` and settles

@@ -177,7 +177,7 @@ class Walk : public EntrySink {
 
     parent_ = parent;
     const std::size_t first = nodes_.size();
-    (void)lister_.list(path_, *this);  // what cannot be read is passed over
+    if (!lister_.list(path_, *this)) sink_.unreadable();  // and passed over
     const auto children = nodes_.begin() + static_cast<std::ptrdiff_t>(first);
     std::sort(children, nodes_.end(),
               [this](const Node& a, const Node& b) { return before_as_parent(name_of(a), name_of(b)); });

@@ -31,6 +31,10 @@ class CandidateSink {
   /// picker's page.
   virtual void left_out() = 0;
 
+  /// A directory that is there and cannot be read (no permission, an I/O
+  /// error): what lies below it is not searched.
+  virtual void unreadable() {}
+
   /// Called after each directory the walk has listed, readable or not.
   /// Returns false to stop the walk.
   virtual bool listed() { return true; }

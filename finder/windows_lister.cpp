@@ -2,6 +2,8 @@
 
 #include <winternl.h>
 
+#include <cstring>
+
 #include "native_path.h"
 #include "windows_text.h"
 
@@ -20,64 +22,82 @@ constexpr ULONG kDirectoryAccess = FILE_LIST_DIRECTORY | SYNCHRONIZE;
 // listed is opened as the link, not followed.
 constexpr ULONG kDirectoryOptions = FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT |
                                     FILE_OPEN_FOR_BACKUP_INTENT | 0x00200000 /* FILE_OPEN_REPARSE_POINT */;
-constexpr std::size_t kBuffer = std::size_t{64} * 1024;
+constexpr std::size_t kBuffer = std::size_t{32} * 1024;
 
-HANDLE open_directory(HANDLE parent, const std::wstring& name) {
+DirectoryAccess::Opened failure(NTSTATUS status) {
+  switch (static_cast<unsigned long>(status)) {
+    case 0xC0000034:  // STATUS_OBJECT_NAME_NOT_FOUND
+    case 0xC000003A:  // STATUS_OBJECT_PATH_NOT_FOUND
+    case 0xC0000103:  // STATUS_NOT_A_DIRECTORY
+    case 0xC0000056:  // STATUS_DELETE_PENDING
+      return DirectoryAccess::Opened::gone;
+    case 0xC000009A:  // STATUS_INSUFFICIENT_RESOURCES
+    case 0xC000011F:  // STATUS_TOO_MANY_OPENED_FILES
+      return DirectoryAccess::Opened::exhausted;
+    default:
+      return DirectoryAccess::Opened::refused;
+  }
+}
+
+// A handle kept as the number DirectoryAccess holds, and back.
+static_assert(sizeof(HANDLE) == sizeof(DirectoryAccess::Handle), "a handle fits a Handle");
+
+HANDLE handle_of(DirectoryAccess::Handle number) {
+  HANDLE handle = nullptr;
+  std::memcpy(&handle, &number, sizeof handle);
+  return handle;
+}
+
+DirectoryAccess::Handle number_of(HANDLE handle) {
+  DirectoryAccess::Handle number = 0;
+  std::memcpy(&number, &handle, sizeof number);
+  return number;
+}
+
+}  // namespace
+
+WindowsDirectories::WindowsDirectories(const std::wstring& top) : top_(native_top(top)) {}
+
+DirectoryAccess::Opened WindowsDirectories::open(const Handle* base, std::string_view relative,
+                                                 Handle* opened) {
+  const std::wstring name = base != nullptr ? to_utf16(relative) : native_join(top_, to_utf16(relative));
   UNICODE_STRING text;
   text.Buffer = const_cast<wchar_t*>(name.data());
   text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
   text.MaximumLength = text.Length;
   OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, parent, nullptr);
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE,
+                             base != nullptr ? handle_of(*base) : nullptr, nullptr);
   IO_STATUS_BLOCK status;
   HANDLE handle = nullptr;
-  if (NtOpenFile(&handle, kDirectoryAccess, &attributes, &status,
-                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDirectoryOptions) < 0) {
-    return nullptr;
-  }
-  return handle;
+  const NTSTATUS result =
+      NtOpenFile(&handle, kDirectoryAccess, &attributes, &status,
+                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDirectoryOptions);
+  if (result < 0) return failure(result);
+  *opened = number_of(handle);
+  return Opened::yes;
 }
 
-}  // namespace
+void WindowsDirectories::close(Handle handle) { NtClose(handle_of(handle)); }
 
-WindowsLister::WindowsLister(const std::wstring& top) : top_(native_top(top)), buffer_(kBuffer) {}
-
-WindowsLister::~WindowsLister() {
-  for (const Open& open : parents_) NtClose(open.handle);
-}
-
-HANDLE WindowsLister::open_below(HANDLE parent, std::string_view name) {
-  return parent == nullptr ? open_directory(nullptr, native_join(top_, to_utf16(name)))
-                           : open_directory(parent, to_utf16(name));
-}
-
-bool WindowsLister::list(const std::vector<std::string_view>& path, EntrySink& sink) {
-  // Keep the parents this directory shares with the last one listed.
-  std::size_t shared = 0;
-  while (shared < parents_.size() && shared + 1 < path.size() && parents_[shared].name == path[shared])
-    ++shared;
-  while (parents_.size() > shared) {
-    NtClose(parents_.back().handle);
-    parents_.pop_back();
-  }
-  while (parents_.size() + 1 < path.size()) {
-    const std::string_view name = path[parents_.size()];
-    HANDLE handle = open_below(parents_.empty() ? nullptr : parents_.back().handle, name);
-    if (handle == nullptr) return false;
-    parents_.push_back(Open{std::string(name), handle});
-  }
-  HANDLE dir = path.empty() ? open_below(nullptr, "")
-                            : open_below(parents_.empty() ? nullptr : parents_.back().handle, path.back());
-  if (dir == nullptr) return false;
+bool WindowsDirectories::read(Handle handle, EntrySink& sink) {
+  HANDLE dir = handle_of(handle);
+  alignas(8) char buffer[kBuffer];
   const DWORD passed_over = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   for (BOOLEAN restart = TRUE;; restart = FALSE) {
     IO_STATUS_BLOCK status;
-    const NTSTATUS result = NtQueryDirectoryFile(dir, nullptr, nullptr, nullptr, &status, buffer_.data(),
-                                                 static_cast<ULONG>(buffer_.size()), FileDirectoryInformation,
+    const NTSTATUS result = NtQueryDirectoryFile(dir, nullptr, nullptr, nullptr, &status, buffer,
+                                                 static_cast<ULONG>(sizeof buffer), FileDirectoryInformation,
                                                  FALSE, nullptr, restart);
-    if (result < 0 || status.Information == 0) break;
+    // STATUS_NO_MORE_FILES, and STATUS_NO_SUCH_FILE for an empty listing.
+    if (static_cast<unsigned long>(result) == 0x80000006 ||
+        static_cast<unsigned long>(result) == 0xC000000F) {
+      return true;
+    }
+    if (result < 0) return false;
+    if (status.Information == 0) return true;
     for (std::size_t at = 0;;) {
-      const auto* entry = reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(buffer_.data() + at);
+      const auto* entry = reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(buffer + at);
       const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
       if (name != L"." && name != L"..") {
         const std::string utf8 = to_utf8(name);
@@ -91,8 +111,6 @@ bool WindowsLister::list(const std::vector<std::string_view>& path, EntrySink& s
       at += entry->NextEntryOffset;
     }
   }
-  NtClose(dir);
-  return true;
 }
 
 std::wstring current_directory() {

@@ -3,46 +3,61 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "directory_cache.h"
 #include "lister.h"
 
 namespace kav {
 
-/// The real tree below the current directory, on Windows. Each directory is
-/// opened relative to its parent, as a handle, so no path grows too long
-/// and none is looked up from the top again; the parents of the level being
-/// listed stay open while their children are listed one after another. A
-/// directory's entries are asked for with their basic information only, so
-/// short 8.3 names never appear. Reparse points (symbolic links, junctions)
-/// are passed over, and so are directories with the hidden or the system
+/// The directories below `top`, on Windows, as handles. A directory is
+/// opened relative to a handle of its parent, one name at a time (a
+/// junction on the way would be followed by a longer name), and a
+/// reparse point is opened as itself, never followed. A directory's
+/// entries are asked for with their basic information only, so short 8.3
+/// names never appear. Reparse points (symbolic links, junctions) are
+/// passed over, and so are directories with the hidden or the system
 /// attribute. Names are handed on in UTF-8.
-class WindowsLister final : public Lister {
+class WindowsDirectories final : public DirectoryAccess {
  public:
-  /// Lists below `top`, an absolute path such as C:\work or \\host\share.
-  explicit WindowsLister(const std::wstring& top);
-  ~WindowsLister() override;
-  WindowsLister(const WindowsLister&) = delete;
-  WindowsLister& operator=(const WindowsLister&) = delete;
+  /// `top`: an absolute path such as C:\work or \\host\share.
+  explicit WindowsDirectories(const std::wstring& top);
 
-  bool list(const std::vector<std::string_view>& path, EntrySink& sink) override;
+  char separator() const override { return '\\'; }
+  std::size_t longest() const override { return 0; }
+  Opened open(const Handle* base, std::string_view relative, Handle* opened) override;
+  bool read(Handle handle, EntrySink& sink) override;
+  void close(Handle handle) override;
 
  private:
-  struct Open {
-    std::string name;
-    HANDLE handle;
-  };
-  HANDLE open_below(HANDLE parent, std::string_view name);
-
-  std::wstring top_;           // as the native API names it: \??\C:\work
-  std::vector<Open> parents_;  // the path to the last directory listed, opened
-  std::vector<char> buffer_;
+  std::wstring top_;  // as the native API names it: \??\C:\work
 };
 
-/// The current directory, as WindowsLister takes it; empty when it cannot
-/// be had.
+/// The real tree below `top`, on Windows: its directories opened once each
+/// while `budget` handles hold those whose children are still to be listed
+/// (see DirectoryCache).
+class WindowsTree {
+ public:
+  /// Handles are not scarce on Windows; this many hold a wide level.
+  static constexpr std::size_t kBudget = 16384;
+
+  explicit WindowsTree(const std::wstring& top, std::size_t budget = kBudget)
+      : directories_(top), cache_(directories_, budget) {}
+
+  /// A lister of this tree, for one thread at a time; it must not outlive
+  /// the tree.
+  std::unique_ptr<Lister> lister() { return std::make_unique<CachedLister>(cache_); }
+
+ private:
+  WindowsDirectories directories_;
+  DirectoryCache cache_;
+};
+
+/// The current directory, as WindowsDirectories takes it; empty when it
+/// cannot be had.
 std::wstring current_directory();
 
 }  // namespace kav

@@ -12,6 +12,14 @@
 
 namespace kavtest {
 
+/// Whether the tests are built with a sanitizer, which needs more address
+/// space than a tight limit on it leaves.
+#ifdef KAV_SANITIZE
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
 /// A fresh directory under the system's temporary folder, removed with all
 /// it holds when the object goes.
 class TempDir {

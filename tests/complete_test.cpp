@@ -49,5 +49,20 @@ TEST(Complete, StopsReadingOnceItHasEnoughNames) {
   EXPECT_TRUE(complete_in(tree, {"e"}, 0).empty());
 }
 
+// When time is up the walk stops where it is, and what it has found by
+// then is offered, shallowest first.
+TEST(Complete, OffersWhatItHasFoundWhenTimeIsUp) {
+  VirtualTree tree;
+  for (const char* path : {"a/x1/x4", "b/x2", "c/x3", "d/x5"}) tree.add(path);
+  const kavtest::LocaleScope locale("C");
+  const Matcher matcher({"x"});
+  std::size_t listed = 0;
+  tree.on_list = [&listed](const std::string&) { ++listed; };
+  // The top, "a" and "b" are listed before time is up.
+  const auto time_is_up = [&listed] { return listed >= 3; };
+  EXPECT_EQ(complete_names(tree, matcher, 100, '/', {}, time_is_up), (Names{"x1", "x2"}));
+  EXPECT_EQ(tree.listed, (Names{"", "a", "b"}));
+}
+
 }  // namespace
 }  // namespace kav

@@ -14,12 +14,6 @@
 namespace kavtest {
 namespace {
 
-#ifdef KAV_SANITIZE
-constexpr bool kUnderSanitizer = true;
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
-
 constexpr unsigned long long kLimit = 256ull << 20;
 constexpr off_t kHuge = static_cast<off_t>(1) << 30;
 

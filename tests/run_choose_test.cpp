@@ -199,6 +199,20 @@ TEST(RunChoose, EveryReasonForLeavingOutIsCountedAndSaid) {
                               "kav: " + left_out_message(LeftOut::control_character, 1, 1252) + "\n");
 }
 
+// A lone candidate found while part of the tree could not be read is
+// entered, but never in silence: there may have been more below.
+TEST(RunChoose, SaysWhenPartOfTheTreeCouldNotBeRead) {
+  StubPlatform platform;
+  for (const char* path : {"a/x", "b/x", "c/d/x", "e"}) platform.tree.add(path);
+  platform.tree.make_unreadable("b");
+  platform.tree.make_unreadable("c/d");
+  EXPECT_EQ(run(platform, {"x"}), ExitStatus::success);
+  EXPECT_EQ(platform.out, "a/x");
+  EXPECT_EQ(platform.err, "kav: " + unreadable_message(2) + "\n");
+  EXPECT_EQ(unreadable_message(2), "could not read 2 directories: what lies below them was not searched");
+  EXPECT_EQ(unreadable_message(1), "could not read 1 directory: what lies below it was not searched");
+}
+
 TEST(RunChoose, CompletionOffersNamesOneALineAndStartsNoPicker) {
   StubPlatform platform;
   platform.crlf = true;

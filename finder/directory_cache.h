@@ -1,0 +1,164 @@
+#ifndef KAV_FINDER_DIRECTORY_CACHE_H_
+#define KAV_FINDER_DIRECTORY_CACHE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "lister.h"
+
+namespace kav {
+
+/// How a platform opens, reads and closes directories: descriptors on
+/// POSIX, handles on Windows. Abstract so that DirectoryCache and
+/// CachedLister are tested against a tree in memory.
+class DirectoryAccess {
+ public:
+  using Handle = std::intptr_t;
+
+  enum class Opened {
+    yes,
+    gone,       // no longer a directory there (removed, or replaced by a link)
+    refused,    // there, but it cannot be read (no permission, an I/O error)
+    exhausted,  // the process has no descriptor left
+  };
+
+  virtual ~DirectoryAccess() = default;
+
+  /// The separator joining the names of a relative path given to open().
+  virtual char separator() const = 0;
+
+  /// The longest relative path, in bytes, that open() takes at once.
+  virtual std::size_t longest() const = 0;
+
+  /// Opens the directory at `relative` (names joined by separator(); empty:
+  /// the top itself) below `*base`, or below the top when `base` is null,
+  /// never through a link on the way. Sets `*opened` when it says yes.
+  /// Must be safe to call from several threads at once.
+  virtual Opened open(const Handle* base, std::string_view relative, Handle* opened) = 0;
+
+  /// Gives each entry of the open directory `dir` but "." and ".." to
+  /// `sink` (as Lister::list does). Returns false on a read error; what it
+  /// gave before then stands. Safe to call from several threads at once.
+  virtual bool read(Handle dir, EntrySink& sink) = 0;
+
+  virtual void close(Handle handle) = 0;
+};
+
+/// The open directories of a walk, shared by every lister reading the tree
+/// (it is safe to use from several threads). The walk goes level by level,
+/// so a directory's children are listed one level after the directory
+/// itself: a directory listed with children is kept open until each of
+/// them has been opened relative to it, then closed. So each directory is
+/// opened once, by one short name, as long as the budget holds the
+/// directories of a level that have children.
+///
+/// At most `budget` handles are kept. Beyond it a listed directory is
+/// closed; one of its children then reopens it from its nearest kept
+/// ancestor (the top when there is none), by the names between, in as few
+/// opens as longest() allows, and keeps it for its siblings while there is
+/// room (those are the first to make room again). For example, under a
+/// budget of 0, "a/b/c" is opened as "a/b" from the top, then "c" from
+/// "a/b", and "a/b" is closed again.
+class DirectoryCache {
+ public:
+  using Handle = DirectoryAccess::Handle;
+  using Opened = DirectoryAccess::Opened;
+
+  DirectoryCache(DirectoryAccess& access, std::size_t budget);
+  ~DirectoryCache();
+  DirectoryCache(const DirectoryCache&) = delete;
+  DirectoryCache& operator=(const DirectoryCache&) = delete;
+
+  /// Opens the directory at `path` (names from the top, outermost first;
+  /// empty: the top). When the process is out of descriptors, what is kept
+  /// is closed and the open tried again.
+  Opened open(const std::vector<std::string_view>& path, Handle* opened);
+
+  /// Gives back the handle that open() gave for `path` once it has been
+  /// listed: kept for its `children` directories still to be opened below
+  /// it while the budget has room, closed otherwise.
+  void done(const std::vector<std::string_view>& path, Handle handle, std::size_t children);
+
+  /// How many handles are kept now.
+  std::size_t kept() const;
+
+  DirectoryAccess& access() const { return access_; }
+
+  /// How many times, a millisecond apart, an open that found no descriptor
+  /// left is tried again once nothing kept can be closed.
+  static constexpr int kExhaustedWaits = 50;
+
+ private:
+  static constexpr std::size_t kUnknown = SIZE_MAX;
+
+  struct Kept {
+    Handle handle;
+    std::size_t children;  // still to be opened; kUnknown when reopened
+    std::size_t depth;
+    int users = 0;  // opening a child below it now
+  };
+
+  // The path of the first `names` names of `path`, as a key.
+  static std::string key_of(const std::vector<std::string_view>& path, std::size_t names);
+  // Takes a kept handle for use, or returns false.
+  bool take(const std::string& key, Handle* handle);
+  // Gives back a handle taken, one child of it opened when `child_opened`.
+  void give_back(const std::string& key, bool child_opened);
+  // Opens the directory of the first `names` names of `path`, from the
+  // nearest kept ancestor.
+  Opened reopen(const std::vector<std::string_view>& path, std::size_t names, Handle* opened);
+  Opened open_below(const Handle* base, std::string_view relative, Handle* opened);
+  // Keeps `handle`, when there is room (made by closing a reopened one).
+  bool keep(std::string key, Handle handle, std::size_t children, std::size_t depth);
+  // Closes every kept handle nobody is using; false when there was none.
+  bool close_unused();
+  void forget(std::unordered_map<std::string, Kept>::iterator at);
+
+  DirectoryAccess& access_;
+  const std::size_t budget_;
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, Kept> kept_;
+  std::vector<std::size_t> at_depth_;  // how many are kept at each depth
+  std::deque<std::string> reopened_;   // oldest first; some may be gone
+};
+
+/// A lister over a DirectoryCache, one for each thread that reads the
+/// tree. A directory that is no longer there is no failure: it has no
+/// entries. One that is there and cannot be read is.
+class CachedLister final : public Lister {
+ public:
+  explicit CachedLister(DirectoryCache& cache) : cache_(cache) {}
+
+  bool list(const std::vector<std::string_view>& path, EntrySink& sink) override;
+
+ private:
+  DirectoryCache& cache_;
+};
+
+/// Descriptors that a run needs besides those of its listers: the standard
+/// ones, the picker's, its list and its private directory, and some to
+/// spare for what the caller holds.
+constexpr std::size_t kReservedDescriptors = 24;
+
+/// The most descriptors one lister holds at once besides those kept by the
+/// cache: the directory it reads and, while it reopens one, two more.
+constexpr std::size_t kListerDescriptors = 4;
+
+/// How many listers may read at once under a limit of `limit` open
+/// descriptors: `wanted`, or fewer, so that at least as many descriptors
+/// are left for the cache as all the listers hold; at least 1.
+int listers_within(std::size_t limit, int wanted);
+
+/// How many descriptors the cache may keep under a limit of `limit` with
+/// `listers` listers; 0 when there is no room.
+std::size_t descriptor_budget(std::size_t limit, int listers);
+
+}  // namespace kav
+
+#endif  // KAV_FINDER_DIRECTORY_CACHE_H_
