@@ -8,10 +8,19 @@
 namespace kav {
 
 DirectoryCache::DirectoryCache(DirectoryAccess& access, std::size_t budget)
-    : access_(access), budget_(budget) {}
+    : access_(access),
+      budget_(budget),
+      shards_(std::make_unique<Shard[]>(kShards)),
+      at_depth_(std::make_unique<std::atomic<std::size_t>[]>(kDepths)) {}
 
 DirectoryCache::~DirectoryCache() {
-  for (const auto& kept : kept_) access_.close(kept.second.handle);
+  for (std::size_t i = 0; i < kShards; ++i) {
+    for (const auto& kept : shards_[i].kept) access_.close(kept.second.handle);
+  }
+}
+
+DirectoryCache::Shard& DirectoryCache::shard_of(const std::string& key) const {
+  return shards_[std::hash<std::string>{}(key) % kShards];
 }
 
 std::string DirectoryCache::key_of(const std::vector<std::string_view>& path, std::size_t names) {
@@ -23,10 +32,7 @@ std::string DirectoryCache::key_of(const std::vector<std::string_view>& path, st
   return key;
 }
 
-std::size_t DirectoryCache::kept() const {
-  const std::lock_guard<std::mutex> hold(mutex_);
-  return kept_.size();
-}
+std::size_t DirectoryCache::kept() const { return count_.load(); }
 
 DirectoryCache::Opened DirectoryCache::open_below(const Handle* base, std::string_view relative,
                                                   Handle* opened) {
@@ -68,10 +74,7 @@ DirectoryCache::Opened DirectoryCache::reopen(const std::vector<std::string_view
   bool have_base = false;
   while (!have_base && from > 1) {
     --from;
-    {
-      const std::lock_guard<std::mutex> hold(mutex_);
-      if (from >= at_depth_.size() || at_depth_[from] == 0) continue;
-    }
+    if (at_depth_[std::min(from, kDepths - 1)].load(std::memory_order_relaxed) == 0) continue;
     base_key = key_of(path, from);
     have_base = take(base_key, &base);
   }
@@ -110,71 +113,98 @@ void DirectoryCache::done(const std::vector<std::string_view>& path, Handle hand
 }
 
 bool DirectoryCache::take(const std::string& key, Handle* handle) {
-  const std::lock_guard<std::mutex> hold(mutex_);
-  const auto at = kept_.find(key);
-  if (at == kept_.end()) return false;
+  Shard& shard = shard_of(key);
+  const std::lock_guard<std::mutex> hold(shard.mutex);
+  const auto at = shard.kept.find(key);
+  if (at == shard.kept.end()) return false;
   ++at->second.users;
   *handle = at->second.handle;
   return true;
 }
 
 void DirectoryCache::give_back(const std::string& key, bool child_opened) {
-  const std::lock_guard<std::mutex> hold(mutex_);
-  const auto at = kept_.find(key);
-  if (at == kept_.end()) return;
+  Shard& shard = shard_of(key);
+  const std::lock_guard<std::mutex> hold(shard.mutex);
+  const auto at = shard.kept.find(key);
+  if (at == shard.kept.end()) return;
   Kept& kept = at->second;
   --kept.users;
   if (child_opened && kept.children != kUnknown && kept.children > 0) --kept.children;
-  if (kept.children == 0 && kept.users == 0) forget(at);
+  if (kept.children == 0 && kept.users == 0) forget(shard, at);
+}
+
+bool DirectoryCache::take_room() {
+  std::size_t now = count_.load();
+  while (now < budget_) {
+    if (count_.compare_exchange_weak(now, now + 1)) return true;
+  }
+  return false;
+}
+
+bool DirectoryCache::close_a_reopened() {
+  std::string key;
+  {
+    const std::lock_guard<std::mutex> hold(reopened_mutex_);
+    if (reopened_.empty()) return false;
+    key = std::move(reopened_.front());
+    reopened_.pop_front();
+  }
+  Shard& shard = shard_of(key);
+  const std::lock_guard<std::mutex> hold(shard.mutex);
+  const auto at = shard.kept.find(key);
+  if (at != shard.kept.end() && at->second.children == kUnknown && at->second.users == 0) forget(shard, at);
+  return true;
 }
 
 bool DirectoryCache::keep(std::string key, Handle handle, std::size_t children, std::size_t depth) {
-  const std::lock_guard<std::mutex> hold(mutex_);
   // Room is made by closing reopened ones, oldest first; a listed directory
   // is needed sooner than any that was listed after it.
-  while (kept_.size() >= budget_ && !reopened_.empty()) {
-    const auto at = kept_.find(reopened_.front());
-    reopened_.pop_front();
-    if (at != kept_.end() && at->second.children == kUnknown && at->second.users == 0) forget(at);
-  }
-  if (kept_.size() >= budget_) return false;
-  if (kept_.count(key) != 0) return false;  // another lister reopened it meanwhile
-  if (children == kUnknown) {
-    // Keys of those closed meanwhile are dropped now and then.
-    if (reopened_.size() > 2 * budget_ + 16) {
-      reopened_.erase(std::remove_if(reopened_.begin(), reopened_.end(),
-                                     [this](const std::string& old) {
-                                       const auto at = kept_.find(old);
-                                       return at == kept_.end() || at->second.children != kUnknown;
-                                     }),
-                      reopened_.end());
+  bool room = take_room();
+  while (!room && close_a_reopened()) room = take_room();
+  if (!room) return false;
+  const bool reopened = children == kUnknown;
+  {
+    Shard& shard = shard_of(key);
+    const std::lock_guard<std::mutex> hold(shard.mutex);
+    if (shard.kept.count(key) != 0) {
+      // Another lister reopened it meanwhile.
+      --count_;
+      return false;
     }
-    reopened_.push_back(key);
+    ++at_depth_[std::min(depth, kDepths - 1)];
+    shard.kept.emplace(reopened ? key : std::move(key), Kept{handle, children, depth});
   }
-  if (at_depth_.size() <= depth) at_depth_.resize(depth + 1);
-  ++at_depth_[depth];
-  kept_.emplace(std::move(key), Kept{handle, children, depth});
+  if (reopened) {
+    const std::lock_guard<std::mutex> hold(reopened_mutex_);
+    // Those closed otherwise leave their keys behind; the oldest go.
+    if (reopened_.size() > 2 * budget_ + 16) reopened_.pop_front();
+    reopened_.push_back(std::move(key));
+  }
   return true;
 }
 
 bool DirectoryCache::close_unused() {
-  const std::lock_guard<std::mutex> hold(mutex_);
   bool closed = false;
-  for (auto at = kept_.begin(); at != kept_.end();) {
-    const auto next = std::next(at);
-    if (at->second.users == 0) {
-      forget(at);
-      closed = true;
+  for (std::size_t i = 0; i < kShards; ++i) {
+    Shard& shard = shards_[i];
+    const std::lock_guard<std::mutex> hold(shard.mutex);
+    for (auto at = shard.kept.begin(); at != shard.kept.end();) {
+      const auto next = std::next(at);
+      if (at->second.users == 0) {
+        forget(shard, at);
+        closed = true;
+      }
+      at = next;
     }
-    at = next;
   }
   return closed;
 }
 
-void DirectoryCache::forget(std::unordered_map<std::string, Kept>::iterator at) {
+void DirectoryCache::forget(Shard& shard, std::unordered_map<std::string, Kept>::iterator at) {
   access_.close(at->second.handle);
-  --at_depth_[at->second.depth];
-  kept_.erase(at);
+  --at_depth_[std::min(at->second.depth, kDepths - 1)];
+  --count_;
+  shard.kept.erase(at);
 }
 
 bool CachedLister::list(const std::vector<std::string_view>& path, EntrySink& sink) {

@@ -1,9 +1,11 @@
 #ifndef KAV_FINDER_DIRECTORY_CACHE_H_
 #define KAV_FINDER_DIRECTORY_CACHE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -96,6 +98,12 @@ class DirectoryCache {
 
  private:
   static constexpr std::size_t kUnknown = SIZE_MAX;
+  // The kept handles lie in shards, each with a lock of its own, so that
+  // listers on many threads seldom wait for one another.
+  static constexpr std::size_t kShards = 64;
+  // Kept handles are counted by depth, up to this one (deeper ones with
+  // it), so that a reopen looks up only the depths that hold any.
+  static constexpr std::size_t kDepths = 512;
 
   struct Kept {
     Handle handle;
@@ -103,9 +111,14 @@ class DirectoryCache {
     std::size_t depth;
     int users = 0;  // opening a child below it now
   };
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    std::unordered_map<std::string, Kept> kept;
+  };
 
   // The path of the first `names` names of `path`, as a key.
   static std::string key_of(const std::vector<std::string_view>& path, std::size_t names);
+  Shard& shard_of(const std::string& key) const;
   // Takes a kept handle for use, or returns false.
   bool take(const std::string& key, Handle* handle);
   // Gives back a handle taken, one child of it opened when `child_opened`.
@@ -116,16 +129,23 @@ class DirectoryCache {
   Opened open_below(const Handle* base, std::string_view relative, Handle* opened);
   // Keeps `handle`, when there is room (made by closing a reopened one).
   bool keep(std::string key, Handle handle, std::size_t children, std::size_t depth);
+  // Takes a place in the budget, or returns false.
+  bool take_room();
+  // Closes the oldest reopened handle nobody is using; false when there
+  // are none left to try.
+  bool close_a_reopened();
   // Closes every kept handle nobody is using; false when there was none.
   bool close_unused();
-  void forget(std::unordered_map<std::string, Kept>::iterator at);
+  // Closes and forgets a kept handle; its shard is locked.
+  void forget(Shard& shard, std::unordered_map<std::string, Kept>::iterator at);
 
   DirectoryAccess& access_;
   const std::size_t budget_;
-  mutable std::mutex mutex_;
-  std::unordered_map<std::string, Kept> kept_;
-  std::vector<std::size_t> at_depth_;  // how many are kept at each depth
-  std::deque<std::string> reopened_;   // oldest first; some may be gone
+  const std::unique_ptr<Shard[]> shards_;
+  std::atomic<std::size_t> count_{0};
+  const std::unique_ptr<std::atomic<std::size_t>[]> at_depth_;
+  std::mutex reopened_mutex_;
+  std::deque<std::string> reopened_;  // oldest first; some may be gone
 };
 
 /// A lister over a DirectoryCache, one for each thread that reads the
