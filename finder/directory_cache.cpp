@@ -15,7 +15,7 @@ DirectoryCache::DirectoryCache(DirectoryAccess& access, std::size_t budget)
 
 DirectoryCache::~DirectoryCache() {
   for (std::size_t i = 0; i < kShards; ++i) {
-    for (const auto& kept : shards_[i].kept) access_.close(kept.second.handle);
+    for (const auto& entry : shards_[i].kept) access_.close(entry.second.handle);
   }
 }
 
@@ -127,10 +127,10 @@ void DirectoryCache::give_back(const std::string& key, bool child_opened) {
   const std::lock_guard<std::mutex> hold(shard.mutex);
   const auto at = shard.kept.find(key);
   if (at == shard.kept.end()) return;
-  Kept& kept = at->second;
-  --kept.users;
-  if (child_opened && kept.children != kUnknown && kept.children > 0) --kept.children;
-  if (kept.children == 0 && kept.users == 0) forget(shard, at);
+  Kept& entry = at->second;
+  --entry.users;
+  if (child_opened && entry.children != kUnknown && entry.children > 0) --entry.children;
+  if (entry.children == 0 && entry.users == 0) forget(shard, at);
 }
 
 bool DirectoryCache::take_room() {
@@ -163,6 +163,7 @@ bool DirectoryCache::keep(std::string key, Handle handle, std::size_t children, 
   while (!room && close_a_reopened()) room = take_room();
   if (!room) return false;
   const bool reopened = children == kUnknown;
+  std::string remembered = reopened ? key : std::string();
   {
     Shard& shard = shard_of(key);
     const std::lock_guard<std::mutex> hold(shard.mutex);
@@ -172,13 +173,13 @@ bool DirectoryCache::keep(std::string key, Handle handle, std::size_t children, 
       return false;
     }
     ++at_depth_[std::min(depth, kDepths - 1)];
-    shard.kept.emplace(reopened ? key : std::move(key), Kept{handle, children, depth});
+    shard.kept.emplace(std::move(key), Kept{handle, children, depth});
   }
   if (reopened) {
     const std::lock_guard<std::mutex> hold(reopened_mutex_);
     // Those closed otherwise leave their keys behind; the oldest go.
     if (reopened_.size() > 2 * budget_ + 16) reopened_.pop_front();
-    reopened_.push_back(std::move(key));
+    reopened_.push_back(std::move(remembered));
   }
   return true;
 }
