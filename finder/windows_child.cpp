@@ -29,8 +29,8 @@ HANDLE inheritable(DWORD which) {
 
 }  // namespace
 
-bool run_child(const std::wstring& program, const std::wstring& folder, DWORD* status, std::string* error) {
-  HANDLE input = inheritable(STD_INPUT_HANDLE);
+HANDLE start_child(const std::wstring& program, const std::wstring& folder, HANDLE input,
+                   std::string* error) {
   HANDLE errors = inheritable(STD_ERROR_HANDLE);
   HANDLE screen = console_output();
   HANDLE output = screen != INVALID_HANDLE_VALUE ? screen : errors;
@@ -45,7 +45,7 @@ bool run_child(const std::wstring& program, const std::wstring& folder, DWORD* s
   const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                       folder.c_str(), &start, &process);
   const DWORD failure = GetLastError();
-  for (HANDLE handle : {input, errors, screen}) {
+  for (HANDLE handle : {errors, screen}) {
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }
   if (!started) {
@@ -55,15 +55,20 @@ bool run_child(const std::wstring& program, const std::wstring& folder, DWORD* s
       why.replace(insert, 2, to_utf8(program));
     }
     *error = "cannot run " + to_utf8(program) + ": " + why;
-    return false;
+    return nullptr;
   }
   CloseHandle(process.hThread);
   record_picker(process.hProcess);
-  WaitForSingleObject(process.hProcess, INFINITE);
+  return process.hProcess;
+}
+
+DWORD wait_child(HANDLE child) {
+  WaitForSingleObject(child, INFINITE);
   record_picker(nullptr);
-  GetExitCodeProcess(process.hProcess, status);
-  CloseHandle(process.hProcess);
-  return true;
+  DWORD status = 1;
+  GetExitCodeProcess(child, &status);
+  CloseHandle(child);
+  return status;
 }
 
 }  // namespace kav

@@ -7,14 +7,18 @@
 
 namespace kav {
 
-/// Runs the picker `program`, with no arguments, in `folder`, and waits
-/// for its end. Its standard input is ours, its output the console's
+/// Starts the picker `program`, with no arguments, in `folder`. Its
+/// standard input is `input` (it inherits it), its output the console's
 /// screen (our standard error where there is no console), so that our
 /// standard output carries the chosen path only; its errors go to our
-/// standard error. It is recorded for the console's handler while it runs
-/// (windows_signals.h). Returns false, with `*error` saying why, when it
-/// cannot be started; otherwise its exit code is in `*status`.
-bool run_child(const std::wstring& program, const std::wstring& folder, DWORD* status, std::string* error);
+/// standard error. It is recorded for the console's handler
+/// (windows_signals.h). Returns its process, or null, with `*error` saying
+/// why, when it cannot be started.
+HANDLE start_child(const std::wstring& program, const std::wstring& folder, HANDLE input, std::string* error);
+
+/// Waits for the end of the process `child` from start_child(), forgets
+/// it for the handler and closes it. Returns its exit code.
+DWORD wait_child(HANDLE child);
 
 }  // namespace kav
 

@@ -1,6 +1,12 @@
 #include "windows_session.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "picker_handoff.h"
+#include "reply_gate.h"
 #include "windows_child.h"
 #include "windows_signals.h"
 #include "windows_text.h"
@@ -13,6 +19,86 @@ std::wstring in_folder(const std::wstring& folder, const char* name) {
   return folder + L'\\' + to_utf16(name);
 }
 
+// How often the walk asks whether the picker has ended.
+constexpr unsigned long long kLookEveryMs = 5;
+
+}  // namespace
+
+// What the walk and the thread that relays the replies share.
+struct WindowsSession::Relay {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t whole = 0;       // entries whole in the list file
+  bool walk_ended = false;     // the list file is complete
+  bool stopping = false;       // the picker has ended: relay nothing more
+  std::size_t wanted = 0;      // entries the relay waits for; 0 when it does not
+  HANDLE to_picker = nullptr;  // the pipe's end we write, the relay's own
+};
+
+namespace {
+
+// Waits until `entries` entries are whole in the list file, or the walk has
+// ended; false once the picker needs nothing more.
+template <typename Relay>
+bool wait_for_entries(Relay& relay, std::size_t entries) {
+  std::unique_lock<std::mutex> lock(relay.mutex);
+  relay.wanted = entries;
+  relay.changed.wait(lock, [&] { return relay.stopping || relay.walk_ended || relay.whole >= entries; });
+  relay.wanted = 0;
+  return !relay.stopping;
+}
+
+bool write_all(HANDLE to, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD wrote = 0;
+    const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+    if (!WriteFile(to, bytes.data(), size, &wrote, nullptr) || wrote == 0) return false;
+    bytes.remove_prefix(wrote);
+  }
+  return true;
+}
+
+// The relay: our standard input, line by line, to the picker, each reply
+// when the gate lets it go (reply_gate.h). At the end of the replies (our
+// input's end, or a Ctrl-Z, which ends the picker's text-mode reading) the
+// picker gets what came after the last line end, and then the end itself,
+// once the list file is complete: from then on it takes every reply as
+// empty and turns page after page.
+template <typename Relay>
+void relay_replies(const std::shared_ptr<Relay>& relay) {
+  HANDLE from_user = GetStdHandle(STD_INPUT_HANDLE);
+  ReplyGate gate;
+  std::string pending;
+  char piece[4096];
+  for (bool ended = false; !ended;) {
+    DWORD got = 0;
+    if (from_user == nullptr || from_user == INVALID_HANDLE_VALUE ||
+        !ReadFile(from_user, piece, sizeof piece, &got, nullptr) || got == 0) {
+      ended = true;
+    } else {
+      pending.append(piece, got);
+      if (const std::size_t end = end_of_replies(pending); end != std::string::npos) {
+        pending.resize(end);
+        ended = true;
+      }
+    }
+    std::size_t start = 0;
+    for (std::size_t line_end; (line_end = pending.find('\n', start)) != std::string::npos;
+         start = line_end + 1) {
+      const std::string_view line(pending.data() + start, line_end + 1 - start);
+      if (!wait_for_entries(*relay, gate.entries_before(line)) || !write_all(relay->to_picker, line)) return;
+    }
+    pending.erase(0, start);
+  }
+  if (!pending.empty() && !write_all(relay->to_picker, pending)) return;
+  {
+    std::unique_lock<std::mutex> lock(relay->mutex);
+    relay->changed.wait(lock, [&] { return relay->stopping || relay->walk_ended; });
+  }
+  CloseHandle(relay->to_picker);
+  relay->to_picker = nullptr;
+}
+
 }  // namespace
 
 WindowsSession::WindowsSession(std::wstring picker, std::wstring temp)
@@ -22,6 +108,15 @@ WindowsSession::WindowsSession(std::wstring picker, std::wstring temp)
 
 WindowsSession::~WindowsSession() {
   if (list_ != INVALID_HANDLE_VALUE) CloseHandle(list_);
+  if (picker_process_ != nullptr) {
+    TerminateProcess(picker_process_, 1);
+    (void)wait_child(picker_process_);
+  }
+  if (relay_) {
+    const std::lock_guard<std::mutex> lock(relay_->mutex);
+    relay_->stopping = true;
+    relay_->changed.notify_all();
+  }
   remove_private_dir();
 }
 
@@ -56,8 +151,10 @@ bool WindowsSession::begin(std::string* error) {
       return false;
     }
   }
-  list_ = CreateFileW(in_folder(folder_, kListName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The picker reads it while it grows.
+  list_ =
+      CreateFileW(in_folder(folder_, kListName).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (list_ == INVALID_HANDLE_VALUE) {
     *error = "cannot make the list in " + where + ": " + system_message(GetLastError());
     return false;
@@ -78,7 +175,45 @@ bool WindowsSession::flush() {
     done += wrote;
   }
   pending_.clear();
+  if (relay_) {
+    const std::lock_guard<std::mutex> lock(relay_->mutex);
+    relay_->whole = entries_;
+    relay_->changed.notify_all();
+  }
   return true;
+}
+
+bool WindowsSession::start_picker() {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE replies = nullptr;
+  HANDLE to_picker = nullptr;
+  if (!CreatePipe(&replies, &to_picker, &inherited, 0)) {
+    error_ = "cannot make a pipe for the picker: " + system_message(GetLastError());
+    return false;
+  }
+  SetHandleInformation(to_picker, HANDLE_FLAG_INHERIT, 0);
+  picker_process_ = start_child(picker_, folder_, replies, &error_);
+  CloseHandle(replies);
+  if (picker_process_ == nullptr) {
+    CloseHandle(to_picker);
+    return false;
+  }
+  relay_ = std::make_shared<Relay>();
+  relay_->whole = entries_ - std::count(pending_.begin(), pending_.end(), '\n');
+  relay_->to_picker = to_picker;
+  relay_->walk_ended = walk_ended_;
+  // Detached: it may be waiting for a line on our standard input when we
+  // end, which nothing can cut short; what it uses is its own or shared.
+  std::thread([relay = relay_] { relay_replies(relay); }).detach();
+  return true;
+}
+
+bool WindowsSession::picker_ended() {
+  if (picker_process_ == nullptr) return false;
+  const unsigned long long now = GetTickCount64();
+  if (now - last_look_ < kLookEveryMs) return false;
+  last_look_ = now;
+  return WaitForSingleObject(picker_process_, 0) == WAIT_OBJECT_0;
 }
 
 bool WindowsSession::write(std::string_view bytes, std::string* error) {
@@ -87,12 +222,41 @@ bool WindowsSession::write(std::string_view bytes, std::string* error) {
     return false;
   }
   pending_.append(bytes);
-  if (pending_.size() < kListPiece || flush()) return true;
-  *error = error_;
-  return false;
+  entries_ += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  bool now = pending_.size() >= kListPiece;
+  if (picker_process_ == nullptr) {
+    now = now || entries_ >= ReplyGate::entries_to_start();
+  } else if (!now) {
+    // The picker waits for a page that is whole now.
+    const std::lock_guard<std::mutex> lock(relay_->mutex);
+    now = relay_->wanted != 0 && entries_ >= relay_->wanted;
+  }
+  if (now && !flush()) {
+    *error = error_;
+    return false;
+  }
+  if (picker_process_ == nullptr && entries_ >= ReplyGate::entries_to_start() && !start_picker()) {
+    broken_ = true;
+    *error = error_;
+    return false;
+  }
+  // The picker has ended (a pick, or q): nothing more is wanted.
+  return !picker_ended();
 }
 
-bool WindowsSession::keep_walking() { return !interrupted() && !broken_; }
+bool WindowsSession::keep_walking() {
+  if (interrupted() || broken_) return false;
+  if (relay_ && !pending_.empty()) {
+    // A page the picker waits for may be whole, but still ours alone.
+    bool wanted = false;
+    {
+      const std::lock_guard<std::mutex> lock(relay_->mutex);
+      wanted = relay_->wanted != 0 && entries_ >= relay_->wanted;
+    }
+    if (wanted && !flush()) return false;
+  }
+  return !picker_ended();
+}
 
 PickerSession::End WindowsSession::finish(std::string* picked, std::string* error) {
   if (!broken_ && !interrupted()) (void)flush();
@@ -103,19 +267,37 @@ PickerSession::End WindowsSession::finish(std::string* picked, std::string* erro
     }
     list_ = INVALID_HANDLE_VALUE;
   }
+  walk_ended_ = true;
+  if (relay_) {
+    const std::lock_guard<std::mutex> lock(relay_->mutex);
+    relay_->walk_ended = true;
+    relay_->changed.notify_all();
+  }
   End end = End::nothing;
-  DWORD status = 1;
   // A list that could not be written whole is never picked from.
-  if (broken_) {
+  if (broken_ || interrupted()) {
+    if (picker_process_ != nullptr) {
+      TerminateProcess(picker_process_, 1);
+      (void)wait_child(picker_process_);
+      picker_process_ = nullptr;
+    }
+    if (broken_) {
+      *error = error_;
+      end = End::failed;
+    }
+  } else if (picker_process_ == nullptr && !start_picker()) {
     *error = error_;
     end = End::failed;
-  } else if (!interrupted() && !run_child(picker_, folder_, &status, error)) {
-    end = End::failed;
-  } else if (interrupted()) {
-    end = End::nothing;
   } else {
+    const DWORD status = wait_child(picker_process_);
+    picker_process_ = nullptr;
     end = settle_picker_end(
         status, [this](std::string* bytes) { return read_selection_file(bytes); }, picked, error);
+  }
+  if (relay_) {
+    const std::lock_guard<std::mutex> lock(relay_->mutex);
+    relay_->stopping = true;
+    relay_->changed.notify_all();
   }
   remove_private_dir();
   return end;

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,11 +12,15 @@
 namespace kav {
 
 /// The picker run on Windows. Windows has no named pipe that can stand in
-/// a folder under the list file's name, so the whole list is written first,
-/// every write checked, and the picker starts on it once the walk is over.
-/// The list is in a private folder under `temp` with a hidden name (so that
-/// no walk lists it), removed at every end; a console that closes removes
-/// it too (windows_signals.h). The picker is run by run_child().
+/// a folder under the list file's name, so the list is a plain file that
+/// grows while the walk goes on, every write checked, in a private folder
+/// under `temp` with a hidden name (so that no walk lists it), removed at
+/// every end. The picker starts once its first page is whole in the file
+/// (or the walk has ended) and gets its replies through a pipe from a
+/// thread of ours that reads our standard input and holds each request for
+/// the next page until that page is whole in the file (reply_gate.h).
+/// Its output is the console (standard error where there is none), so
+/// that kav_choose's standard output carries the chosen path only.
 class WindowsSession final : public PickerSession {
  public:
   /// `picker`: the picker's absolute path, or KAV_PICKER's value when that
@@ -33,7 +38,11 @@ class WindowsSession final : public PickerSession {
   bool picker_missing() const override { return picker_missing_; }
 
  private:
+  struct Relay;
+
   bool flush();
+  bool start_picker();
+  bool picker_ended();
   bool read_selection_file(std::string* bytes) const;
   void remove_private_dir();
 
@@ -42,6 +51,11 @@ class WindowsSession final : public PickerSession {
   std::wstring folder_;
   HANDLE list_ = INVALID_HANDLE_VALUE;
   std::string pending_;
+  std::size_t entries_ = 0;          // handed to write(), whole or pending
+  std::shared_ptr<Relay> relay_;     // shared with the thread that relays the replies
+  HANDLE picker_process_ = nullptr;  // while the picker runs
+  unsigned long long last_look_ = 0;
+  bool walk_ended_ = false;
   std::string error_;
   bool broken_ = false;
   bool picker_missing_ = false;

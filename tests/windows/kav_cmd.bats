@@ -53,8 +53,9 @@ run_kav_line() {
   printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\nset "PATH=%s;%%PATH%%"\r\n%s%s\r\necho status=%%errorlevel%%\r\ncd\r\n' \
     "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" "$(win "$BIN")" "$SESSION_START" "$2" >"$BATS_TEST_TMPDIR/session.cmd"
   printf '%s' "$1" >"$BATS_TEST_TMPDIR/replies"
+  # REPLIES_FROM: another file (a pipe) to read the replies from.
   (cd "$TREE" && setarch -R wine cmd ${CMD_FLAGS-} /c "$(win "$BATS_TEST_TMPDIR/session.cmd")") \
-    <"$BATS_TEST_TMPDIR/replies" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || true
+    <"${REPLIES_FROM:-$BATS_TEST_TMPDIR/replies}" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || true
   local all
   all=$(cat "$BATS_TEST_TMPDIR/out"; printf .)
   all=${all%.}
@@ -329,8 +330,9 @@ direct_status() {
 # session to its id (the pid of the process it starts). Every program it
 # starts under Wine stays in that session, so the test finds its own
 # programs there and never looks at other runs of Wine on the machine.
+# WALK_WORD, when set, is the script's argument.
 start_own_session() {
-  (cd "$TREE" && exec setsid setarch -R wine cmd /c "$(win "$1")") <"$BATS_TEST_TMPDIR/replies_pipe" \
+  (cd "$TREE" && exec setsid setarch -R wine cmd /c "$(win "$1")" ${WALK_WORD-}) <"$BATS_TEST_TMPDIR/replies_pipe" \
     >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" &
   session=$!
   local _
@@ -347,6 +349,9 @@ start_own_session() {
 in_session() {
   ps -o pid=,stat=,args= --sid "$session" | awk -v program="$1" '$2 !~ /^Z/ && index($0, program) { print $1 }'
 }
+
+# now_ms: the time in milliseconds.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # The session's programs have all ended (under Wine they are reaped a
 # moment after the session's first process).
@@ -390,9 +395,6 @@ session_ended() {
   session_ended
 }
 
-# now_ms: the time in milliseconds.
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
 @test "Ctrl-C during the walk, before any candidate, ends it at once with status 130" {
   mkdir -p "$TREE"/big/{a..p}/{a..p}/{a..p}/{a..d}
   printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\n"%s" no_such_name\r\n' "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" \
@@ -428,4 +430,61 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
   [ -z "$(tr -d '\r' <"$BATS_TEST_TMPDIR/err" | grep -v '^kav: ' || true)" ]
   no_kav_folder_left
   session_ended
+}
+
+# check_pages COUNT: err shows COUNT pages of ten entries each, every one a
+# whole path of a "hit" directory, and the directory entered is slot 3 of
+# the last one.
+check_pages() {
+  local pages slot3
+  pages=$(printf '%s' "$err" | tr -d '\r' | grep -c '^	0: ' || true)
+  [ "$pages" = "$1" ] || { echo "$pages pages: $err"; return 1; }
+  local lines
+  lines=$(printf '%s' "$err" | tr -d '\r' | grep -c '^	[0-9]: ' || true)
+  [ "$lines" = $(($1 * 10)) ] || { echo "$lines entries: $err"; return 1; }
+  if printf '%s' "$err" | tr -d '\r' | grep '^	[0-9]: ' | grep -qv '^	[0-9]: big\\[a-p]\\[a-p]\\[a-p]\\hit$'; then
+    echo "a partial or foreign entry: $err"
+    return 1
+  fi
+  slot3=$(printf '%s' "$err" | tr -d '\r' | grep '^	3: ' | tail -n 1)
+  [ "$status" = 0 ] && [ "$dir" = "$(win "$TREE")\\${slot3#*: }" ] || { echo "$status in $dir, not ${slot3#*: }: $err"; return 1; }
+}
+
+@test "the first page comes while the walk goes on, and every page asked for is whole" {
+  mkdir -p "$TREE"/big/{a..p}/{a..p}/{a..p}/{hit,miss}
+  # Pages asked for faster than the walk finds them: the replies are all
+  # there at once.
+  run_kav $'\n\n\r\n3\n' hit
+  check_pages 4
+  # And slower: after the walk has ended.
+  mkfifo "$BATS_TEST_TMPDIR/slow_replies"
+  (sleep 8; printf '\n\n3\n') >"$BATS_TEST_TMPDIR/slow_replies" &
+  REPLIES_FROM=$BATS_TEST_TMPDIR/slow_replies run_kav "" hit
+  check_pages 3
+  # The first prompt comes long before the walk ends: measured against a
+  # whole walk, for a word that matches nothing.
+  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\n"%s" %%1\r\n' "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" \
+    "$(win "$BIN/kav_choose.exe")" >"$BATS_TEST_TMPDIR/walk.cmd"
+  mkfifo "$BATS_TEST_TMPDIR/replies_pipe"
+  sleep 120 >"$BATS_TEST_TMPDIR/replies_pipe" &
+  local holder=$! start whole first code=0 _
+  start=$(now_ms)
+  WALK_WORD=no_such_name start_own_session "$BATS_TEST_TMPDIR/walk.cmd" || { kill "$holder"; return 1; }
+  wait "$session" || code=$?
+  whole=$(($(now_ms) - start))
+  start=$(now_ms)
+  WALK_WORD=hit start_own_session "$BATS_TEST_TMPDIR/walk.cmd" || { kill "$holder"; return 1; }
+  for _ in $(seq 600); do
+    grep -q '\*' "$BATS_TEST_TMPDIR/err" 2>/dev/null && break
+    sleep 0.02
+  done
+  first=$(($(now_ms) - start))
+  kill -INT $(in_session kav_choose.exe) 2>/dev/null || true
+  wait "$session" || true
+  kill "$holder" 2>/dev/null || true
+  [ "$first" -lt $((whole / 2)) ] || { echo "first prompt after $first ms; the whole walk takes $whole ms"; return 1; }
+  # An input that ends turns every page, and the list runs out.
+  run_kav $'\n' hit
+  [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$TREE")" ] || { echo "$status in $dir"; return 1; }
+  [ "$(printf '%s' "$err" | tr -d '\r' | grep -c '^	[0-9]: ')" = 4096 ]
 }
