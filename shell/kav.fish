@@ -52,8 +52,20 @@ function kav --description 'Go to a directory below this one by part of its name
     # What kav_choose prints is the directory to go to, relative to here. The
     # picker's pages go to standard error, which is the terminal too: while
     # fish takes that output, it can pass kav_choose no other descriptor.
-    set -l target (command $finder $argv 3>&2)
-    set -l kav_status $status
+    set -l target
+    set -l kav_status
+    if builtin test -t 0 -a -t 2
+        set target (command $finder $argv 3>&2)
+        set kav_status $status
+    else
+        # A command substitution would read fish's own standard input and
+        # write to its own standard error, not kav's: replies from a pipe
+        # or a file, or a 2>/dev/null, would miss kav_choose. A pipe into
+        # read runs it as kav was run. (At a terminal the substitution
+        # stays: there a Ctrl-Z could stop a job that read waits for.)
+        command $finder $argv 3>&2 | builtin read -z target
+        set kav_status $pipestatus[1]
+    end
     builtin test $kav_status -eq 0; or return $kav_status
     builtin test -n "$target"; or return 0
     # "./" keeps CDPATH out and a name such as "-" from meaning anything.

@@ -1,12 +1,17 @@
 # Completion for kav in fish: `kav WORD<Tab>` offers the names of the
 # directories that `kav WORD` would list (with earlier words typed, those of
 # `kav EARLIER... WORD`), shallowest first, as kav_choose finds them;
-# `kav -<Tab>` offers the options. Installed in fish's vendor_completions.d,
+# `kav -<Tab>` offers the options. fish quotes each name itself as it puts
+# it on the line. Installed in fish's vendor_completions.d,
 # and loaded by kav.fish too, whose __kav_finder it uses to find kav_choose.
 # Defines the function __kav_complete, nothing else.
 
 function __kav_complete
     set -l earlier (commandline -opc)[2..-1]
+    # Where an option can stand, a name that begins with "-" would be taken
+    # for one, and a completion cannot put a "--" before it: none is offered
+    # there, only after a "--".
+    set -l options (builtin count $earlier)
     if builtin test "$earlier[1]" = --
         set -e earlier[1]
     end
@@ -19,7 +24,12 @@ function __kav_complete
     end
     builtin test -n "$finder"; or return
     # At most as many names as a completion listing can sensibly show.
-    command $finder --complete 100 -- $earlier $current 2>/dev/null
+    set -l names (command $finder --complete 100 -- $earlier $current 2>/dev/null)
+    if builtin test "$options" = 0
+        builtin string match -v -- '-*' $names
+    else
+        builtin string match -- '*' $names
+    end
 end
 
 complete -c kav -f

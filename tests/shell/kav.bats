@@ -47,6 +47,7 @@ HOSTILE="set -eu; IFS=/; $HOSTILE_ALIASES"
 # with REPLIES on standard input, with hostile functions for cd, find, rm,
 # sh and kav_choose (none for kav_choose when $NO_KAV_CHOOSE_FUNCTION is
 # set) and, in bash and zsh, after $PRELUDE (by default all of $HOSTILE).
+# $KAV_LINE, when set, is the command line run instead of kav ARG....
 # Sets status, dir (the shell's directory afterwards), out and err.
 run_kav() {
   local shell=$1 replies=$2
@@ -64,10 +65,10 @@ run_kav() {
       for f in '"$functions"'; do eval "$f() { echo hijacked $f; }"; alias $f="echo hijacked $f"; done
       '"${PRELUDE-$HOSTILE}"'
       source "$KAV_SH"; \builtin cd -- "$TREE" || exit 99
-      kav "$@"' ;;
+      '"${KAV_LINE-kav \"\$@\"}" ;;
     fish) script='for f in '"$functions"'; function $f; echo hijacked; end; end
       source $KAV_FISH; builtin cd -- $TREE; or exit 99
-      kav $argv; set s $status; printf "%s\n%s" $s $PWD >$RESULT' ;;
+      '"${KAV_LINE-kav \$argv}"'; set s $status; printf "%s\n%s" $s $PWD >$RESULT' ;;
   esac
   # bash and zsh take the first word after the script as $0; fish takes
   # options of its own until a "--".
@@ -201,6 +202,34 @@ dialogue() { if [ "$1" = fish ]; then printf '%s' "$err"; else printf '%s' "$out
       run_kav "$shell" "$replies" mixedcase
       [ "$status" = 1 ] && [ "$dir" = "$TREE" ] || { echo "$shell $replies: $status in $dir"; return 1; }
     done
+  done
+}
+
+@test "replies from a pipe or a file reach the picker, and kav's redirections apply to it" {
+  printf '1\n' >"$BATS_TEST_TMPDIR/picks"
+  printf 'q\n' >"$BATS_TEST_TMPDIR/quits"
+  local shown=$'\n\t0: MixedCase\n\t1: deep/er/MIXEDcase\n*'
+  local rows=(
+    # the line; the directory after it; its status; the dialogue shown
+    "cat '$BATS_TEST_TMPDIR/picks' | kav mixedcase" "$TREE/deep/er/MIXEDcase" 0 "$shown"
+    "kav mixedcase <'$BATS_TEST_TMPDIR/picks'" "$TREE/deep/er/MIXEDcase" 0 "$shown"
+    "cat '$BATS_TEST_TMPDIR/quits' | kav mixedcase" "$TREE" 1 "$shown"
+    "kav nothing_here 2>/dev/null" "$TREE" 1 ''
+    "kav nothing_here 2>'$BATS_TEST_TMPDIR/said'" "$TREE" 1 ''
+  )
+  local at
+  for shell in "${SHELLS[@]}"; do
+    for ((at = 0; at < ${#rows[@]}; at += 4)); do
+      # bash runs the end of a pipeline in a subshell, whose cd is lost.
+      [[ $shell != bash || ${rows[at]} != *'| kav'* ]] || continue
+      # Nothing on the shell's own standard input to answer with.
+      KAV_LINE=${rows[at]} run_kav "$shell" ''
+      [ "$status" = "${rows[at + 2]}" ] && [ "$dir" = "${rows[at + 1]}" ] || { echo "$shell, ${rows[at]}: $status in $dir: $err"; return 1; }
+      # Nothing but the dialogue, on standard output (standard error in fish).
+      [ "$(dialogue "$shell")" = "${rows[at + 3]}" ] && [ -z "$([ "$shell" = fish ] && printf '%s' "$out" || printf '%s' "$err")" ] ||
+        { echo "$shell, ${rows[at]}: showed $out, said $err"; return 1; }
+    done
+    [ "$(cat "$BATS_TEST_TMPDIR/said")" = "kav: no directory below here has 'nothing_here' in its name" ] || { echo "$shell: said $(cat "$BATS_TEST_TMPDIR/said")"; return 1; }
   done
 }
 

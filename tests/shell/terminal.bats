@@ -154,6 +154,20 @@ stops_nothing() {
   sleep 0.2
   type_line 1
   in_dir "$TREE/deep/er/MIXEDcase"
+  # With standard error elsewhere, where fish's pages go then.
+  back_to_tree
+  local pages="$BATS_TEST_TMPDIR/pages.$1"
+  type_line "kav mixedcase 2>'$pages'"
+  if [ "$1" = fish ]; then
+    local _
+    for _ in $(seq 200); do [[ $(cat "$pages" 2>/dev/null) == *'*' ]] && break; sleep 0.05; done
+  else
+    wait_for '*'
+  fi
+  tmux -L "$SOCKET" send-keys C-z
+  sleep 0.2
+  type_line 1
+  in_dir "$TREE/deep/er/MIXEDcase"
 }
 
 @test "Ctrl-Z at the picker's prompt stops nothing: the picker still takes a reply" {
@@ -220,6 +234,7 @@ COMPLETED=(
   # fish puts a completion on the line as one word: no "--" before it.
   '-x' -x 'bash zsh'
   '-x' "'-x" 'bash zsh'
+  '-x' '-- -x' 'bash zsh fish'
 )
 
 completes_each_name() {
@@ -302,6 +317,17 @@ keeps_the_word() {
   tab kav_p
   [ "$(line_now)" = '$ kav kav_picker.' ] || { echo "kav kav_p<Tab> became: $(line_now)"; return 1; }
   tmux -L "$SOCKET" send-keys C-c
+}
+
+piped_replies() {
+  # bash would run kav in a subshell at the end of a pipeline.
+  [ "$1" != bash ] || return 0
+  type_line "printf '1\\n' | kav mixedcase"
+  in_dir "$TREE/deep/er/MIXEDcase"
+}
+
+@test "replies piped into kav at a terminal reach the picker" {
+  in_each_shell piped_replies
 }
 
 @test "while several names hold the word in another case or further in, Tab keeps it as typed" {
