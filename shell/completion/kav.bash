@@ -116,7 +116,7 @@ _kav_quote() {
 }
 
 _kav_complete() {
-  \builtin local _kav_word _kav_typed _kav_open finder name prefix before word open REPLY
+  \builtin local _kav_word _kav_typed _kav_open finder name prefix before word open how REPLY
   \builtin local -a _kav_words earlier names
   \builtin local first=1
   _kav_read_line "${COMP_LINE:0:COMP_POINT}"
@@ -162,10 +162,13 @@ _kav_complete() {
     [[ $name == "$prefix"* ]] || \builtin continue
     if ((first)) && [[ -z $prefix && $name == -* ]]; then
       # A name that would read as an option goes after a "--". In a
-      # quote both words are quoted, and the last one closes it.
+      # quote both words are quoted, and the last one closes it; outside
+      # one the name is quoted all the same, so that the common start of
+      # several such never stops at the "-- ".
       _kav_quote "$open" --
       before=$REPLY
-      _kav_quote "${open#\$}" "$name"
+      how=${open#\$}
+      _kav_quote "${how:-\'}" "$name"
       COMPREPLY+=("$before $REPLY")
     else
       _kav_quote "$open" "${name:${#prefix}}"

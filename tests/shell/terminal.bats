@@ -227,15 +227,20 @@ COMPLETED=(
   "don't \"say\"" '"don' 'bash zsh fish'
   '*glob' glob 'bash zsh fish'
   '~tilde' tilde 'bash zsh fish'
-  'back\slash' slash 'bash zsh fish'
+  'two\\back\slashes' slashes 'bash zsh fish'
   'bang!x' bang 'bash zsh fish'
   ';semi|pipe&' semi 'bash zsh fish'
-  'x$(touch pwned)od' pwned 'bash zsh fish'
+  'x$(touch pwned)od' 'pwned\)od' 'bash zsh fish'
   # fish puts a completion on the line as one word: no "--" before it.
-  '-x' -x 'bash zsh'
-  '-x' "'-x" 'bash zsh'
-  '-x' '-- -x' 'bash zsh fish'
+  '-rf' -r 'bash zsh'
+  '-rf' "'-r" 'bash zsh'
+  '-rf' '"-rf' 'bash zsh'
+  '-rf' '-- -r' 'bash zsh fish'
 )
+
+# The awkward names that the other suites use too, each with @N after it
+# for a word that only it holds.
+mapfile -t AWKWARD <"$BATS_TEST_DIRNAME/../fixtures/awkward-names"
 
 completes_each_name() {
   local at name
@@ -243,6 +248,9 @@ completes_each_name() {
     name=${COMPLETED[at]}
     [[ " ${COMPLETED[at + 2]} " == *" $1 "* ]] || continue
     complete_and_enter "${COMPLETED[at + 1]}" "$TREE/far/be low/$name" || { echo "name: $name"; return 1; }
+  done
+  for at in "${!AWKWARD[@]}"; do
+    complete_and_enter "-- @$at" "$TREE/far/be low/${AWKWARD[at]}@$at" || { echo "name: ${AWKWARD[at]}@$at"; return 1; }
   done
   # Earlier words narrow it down.
   complete_and_enter "deep mix" "$TREE/deep/er/MIXEDcase"
@@ -257,6 +265,7 @@ completes_each_name() {
 make_completed() {
   local at
   for ((at = 0; at < ${#COMPLETED[@]}; at += 3)); do mkdir -p "$TREE/far/be low/${COMPLETED[at]}"; done
+  for at in "${!AWKWARD[@]}"; do mkdir -p "$TREE/far/be low/${AWKWARD[at]}@$at"; done
   # Were a name ever run as a command, this would leave a mark.
   printf '#!/bin/sh\necho "kavprobe $*" >>"%s/ran"\n' "$MARKS" >"$SHIMS/kavprobe"
   chmod +x "$SHIMS/kavprobe"
