@@ -20,15 +20,12 @@ if builtin test -f $__fish_data_dir/functions/cd.fish
     builtin string replace -r '^function cd ' 'function __kav_cd ' <$__fish_data_dir/functions/cd.fish | builtin source
 end
 
-# The path of kav_choose, or nothing: $KAV_CHOOSE, else on PATH, else in
-# the install tree or the checkout this file belongs to.
+# The path of kav_choose, or nothing: $KAV_CHOOSE, else in the install tree
+# or the checkout this file belongs to, else on PATH; the same order as
+# kav_choose looks for the picker.
 function __kav_finder
     if builtin test -n "$KAV_CHOOSE"
         builtin printf '%s\n' $KAV_CHOOSE
-        return
-    end
-    if command -sq kav_choose
-        command -s kav_choose
         return
     end
     for candidate in $__kav_home/../../bin/kav_choose $__kav_home/../build/kav_choose
@@ -36,6 +33,10 @@ function __kav_finder
             builtin printf '%s\n' $candidate
             return
         end
+    end
+    if command -sq kav_choose
+        command -s kav_choose
+        return
     end
 end
 

@@ -39,24 +39,25 @@ fi
 _kav_home=${_kav_home%/*}
 
 # _kav_finder: the path of kav_choose in REPLY, or nothing there when there
-# is none: $KAV_CHOOSE, else on PATH, else in the install tree or the
-# checkout this file belongs to. Returns 0 either way.
+# is none: $KAV_CHOOSE, else in the install tree or the checkout this file
+# belongs to, else on PATH; the same order as kav_choose looks for the
+# picker. Returns 0 either way.
 _kav_finder() {
   if [[ -n ${ZSH_VERSION-} ]]; then
     \builtin emulate -L zsh
   fi
   REPLY=${KAV_CHOOSE-}
   if [[ -z $REPLY ]]; then
+    for REPLY in "$_kav_home/../../bin/kav_choose" "$_kav_home/../build/kav_choose" ""; do
+      if [[ -n $REPLY && -f $REPLY && -x $REPLY ]]; then \builtin break; fi
+    done
+  fi
+  if [[ -z $REPLY ]]; then
     REPLY=$(\command -v kav_choose 2>/dev/null) || REPLY=
     case $REPLY in
       /*) ;;
       *) REPLY= ;;  # an alias or a function of that name is not it
     esac
-  fi
-  if [[ -z $REPLY ]]; then
-    for REPLY in "$_kav_home/../../bin/kav_choose" "$_kav_home/../build/kav_choose" ""; do
-      if [[ -n $REPLY && -f $REPLY && -x $REPLY ]]; then \builtin break; fi
-    done
   fi
   \builtin return 0
 }

@@ -248,6 +248,21 @@ dialogue() { if [ "$1" = fish ]; then printf '%s' "$err"; else printf '%s' "$out
   done
 }
 
+@test "kav_choose beside the shell file is taken before one on PATH" {
+  local repo="$BATS_TEST_TMPDIR/repo"
+  mkdir -p "$repo/shell" "$repo/build"
+  cp "$SHELL_DIR/kav.sh" "$SHELL_DIR/kav.fish" "$repo/shell/"
+  cp "$KAV_CHOOSE" "$KAV_PICKER" "$repo/build/"
+  # One on PATH that would leave a mark, were it run.
+  printf '#!/bin/sh\necho "kav_choose on PATH $*" >>"%s/ran"\n' "$MARKS" >"$SHIMS/kav_choose"
+  chmod +x "$SHIMS/kav_choose"
+  SHELL_DIR="$repo/shell"
+  for shell in "${SHELLS[@]}"; do
+    NO_KAV_CHOOSE_FUNCTION=1 KAV_CHOOSE= KAV_PICKER= run_kav "$shell" $'1\n' mixedcase
+    [ "$status" = 0 ] && [ "$dir" = "$TREE/deep/er/MIXEDcase" ] || { echo "$shell: $status in $dir: $err"; return 1; }
+  done
+}
+
 @test "sourced through a symbolic link, kav finds kav_choose beside the real file" {
   local links="$BATS_TEST_TMPDIR/links" repo="$BATS_TEST_TMPDIR/repo"
   mkdir -p "$links" "$repo/shell" "$repo/build"
