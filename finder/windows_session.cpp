@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cwchar>
+#include <cwctype>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +19,55 @@ namespace {
 
 std::wstring in_folder(const std::wstring& folder, const char* name) {
   return folder + L'\\' + to_utf16(name);
+}
+
+// Our folders' names: ".kav." and eight hexadecimal digits.
+bool is_private_name(const wchar_t* name) {
+  if (std::wcsncmp(name, L".kav.", 5) != 0 || std::wcslen(name) != 13) return false;
+  for (const wchar_t* digit = name + 5; *digit != L'\0'; ++digit) {
+    if (!std::iswxdigit(*digit)) return false;
+  }
+  return true;
+}
+
+// A folder without a list file is taken for one being made until it is
+// this old (in 100 ns units: ten minutes).
+constexpr unsigned long long kMakingAtMost = 10ULL * 60 * 10000000;
+
+// Removes the folders under `temp` that runs killed before their end left
+// behind (taskkill /f, a crash), with the list in them. A live run holds
+// its list file open from the folder's first moment to its end, and the
+// picker holds it too, so a list file that no one holds marks a dead run:
+// we open it for ourselves alone, which fails while anyone else has it.
+void remove_leftovers(const std::wstring& temp) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW((temp + L"\\.kav.*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchLimitToDirectories, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now_time;
+  GetSystemTimeAsFileTime(&now_time);
+  const auto as_number = [](const FILETIME& time) {
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !is_private_name(found.cFileName)) {
+      continue;
+    }
+    const std::wstring folder = temp + L'\\' + found.cFileName;
+    const std::wstring list = in_folder(folder, kListName);
+    HANDLE alone = CreateFileW(list.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (alone != INVALID_HANDLE_VALUE) {
+      CloseHandle(alone);  // and with it the list
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND ||
+               as_number(now_time) - as_number(found.ftCreationTime) < kMakingAtMost) {
+      continue;
+    }
+    DeleteFileW(in_folder(folder, kSelectionName).c_str());
+    RemoveDirectoryW(folder.c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 
 // How often the walk asks whether the picker has ended.
@@ -133,6 +184,7 @@ bool WindowsSession::begin(std::string* error) {
              "\", which is no file: set it to the path of kav_picker.exe";
     return false;
   }
+  remove_leftovers(temp_);
   const std::string where = to_utf8(temp_);
   // A name no other run has: tried until one is free.
   unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
@@ -152,9 +204,9 @@ bool WindowsSession::begin(std::string* error) {
     }
   }
   // The picker reads it while it grows.
-  list_ =
-      CreateFileW(in_folder(folder_, kListName).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  list_ = CreateFileW(in_folder(folder_, kListName).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
   if (list_ == INVALID_HANDLE_VALUE) {
     *error = "cannot make the list in " + where + ": " + system_message(GetLastError());
     return false;
@@ -260,13 +312,8 @@ bool WindowsSession::keep_walking() {
 
 PickerSession::End WindowsSession::finish(std::string* picked, std::string* error) {
   if (!broken_ && !interrupted()) (void)flush();
-  if (list_ != INVALID_HANDLE_VALUE) {
-    if (!CloseHandle(list_) && !broken_) {
-      broken_ = true;
-      error_ = "cannot write the list in " + to_utf8(temp_) + ": " + system_message(GetLastError());
-    }
-    list_ = INVALID_HANDLE_VALUE;
-  }
+  // The list stays open until the picker has ended: it tells our folder
+  // from a killed run's (remove_leftovers()).
   walk_ended_ = true;
   if (relay_) {
     const std::lock_guard<std::mutex> lock(relay_->mutex);
@@ -298,6 +345,10 @@ PickerSession::End WindowsSession::finish(std::string* picked, std::string* erro
     const std::lock_guard<std::mutex> lock(relay_->mutex);
     relay_->stopping = true;
     relay_->changed.notify_all();
+  }
+  if (list_ != INVALID_HANDLE_VALUE) {
+    CloseHandle(list_);
+    list_ = INVALID_HANDLE_VALUE;
   }
   remove_private_dir();
   return end;

@@ -52,14 +52,15 @@ shift
 goto :kav_next_word
 
 rem A folder of our own for the chosen path, under %TMP% (else %TEMP%), as
-rem kav_choose.exe's own: md makes it only where none is.
+rem kav_choose.exe's own: md makes it only where none is. Its name is not
+rem one of kav_choose.exe's, whose leftovers it removes.
 :kav_folder
 set "kav_temp=%TMP%"
 if not defined kav_temp set "kav_temp=%TEMP%"
 set "kav_tries=0"
 :kav_new_folder
 set /a kav_tries+=1
-set "kav_dir=%kav_temp%\.kav.%RANDOM%%RANDOM%%kav_tries%"
+set "kav_dir=%kav_temp%\.kav.cmd.%RANDOM%%RANDOM%%kav_tries%"
 md "%kav_dir%" 2>nul
 if not errorlevel 1 goto :kav_run
 if %kav_tries% lss 50 goto :kav_new_folder

@@ -65,7 +65,8 @@ run_kav_line() {
   dir=$(printf '%s' "${tail#*$'\n'}" | tr -d '\r\n')
   err=$(cat "$BATS_TEST_TMPDIR/err"; printf .)
   err=${err%.}
-  no_kav_folder_left
+  # KEEP_FOLDERS: TEMP holds folders that are not this run's.
+  [ -n "${KEEP_FOLDERS-}" ] || no_kav_folder_left
 }
 
 # kav's private folders are gone from TEMP. (Wine's cmd leaves a CMD*.tmp
@@ -325,6 +326,21 @@ direct_status() {
   [ "$status" = 0 ] || { echo "quoted: $status"; cat "$BATS_TEST_TMPDIR/err"; return 1; }
 }
 
+# chooser_script FILE ARGS: a cmd script FILE that runs kav_choose.exe on
+# ARGS (as they stand), with TEMP and TMP the test's own.
+chooser_script() {
+  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\n"%s" %s\r\n' "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" \
+    "$(win "$BIN/kav_choose.exe")" "$2" >"$1"
+}
+
+# hold_replies SECONDS: the pipe replies_pipe, held open and silent for
+# SECONDS by the process holder.
+hold_replies() {
+  mkfifo "$BATS_TEST_TMPDIR/replies_pipe"
+  sleep "$1" >"$BATS_TEST_TMPDIR/replies_pipe" &
+  holder=$!
+}
+
 # start_own_session SCRIPT: runs the cmd script SCRIPT in the tree in a
 # session of its own, standard input from the pipe replies_pipe, and sets
 # session to its id (the pid of the process it starts). Every program it
@@ -371,11 +387,9 @@ session_ended() {
   # it turns into the same event. Windows' cmd waits out a Ctrl-C while a
   # program runs, but Wine's dies of it, so the event goes to
   # kav_choose.exe alone, and the picker is ended by it.
-  mkfifo "$BATS_TEST_TMPDIR/replies_pipe"
-  sleep 30 >"$BATS_TEST_TMPDIR/replies_pipe" &
-  local holder=$!
-  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\n"%s" mixedcase\r\n' "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" \
-    "$(win "$BIN/kav_choose.exe")" >"$BATS_TEST_TMPDIR/ctrl_c.cmd"
+  local holder
+  hold_replies 30
+  chooser_script "$BATS_TEST_TMPDIR/ctrl_c.cmd" 'mixedcase'
   start_own_session "$BATS_TEST_TMPDIR/ctrl_c.cmd" || { kill "$holder"; return 1; }
   local _
   for _ in $(seq 100); do
@@ -397,11 +411,9 @@ session_ended() {
 
 @test "Ctrl-C during the walk, before any candidate, ends it at once with status 130" {
   mkdir -p "$TREE"/big/{a..p}/{a..p}/{a..p}/{a..d}
-  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\n"%s" no_such_name\r\n' "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" \
-    "$(win "$BIN/kav_choose.exe")" >"$BATS_TEST_TMPDIR/walk.cmd"
-  mkfifo "$BATS_TEST_TMPDIR/replies_pipe"
-  sleep 120 >"$BATS_TEST_TMPDIR/replies_pipe" &
-  local holder=$!
+  chooser_script "$BATS_TEST_TMPDIR/walk.cmd" 'no_such_name'
+  local holder
+  hold_replies 120
   # The whole walk, for the measure.
   local start whole code=0
   start=$(now_ms)
@@ -463,11 +475,9 @@ check_pages() {
   check_pages 3
   # The first prompt comes long before the walk ends: measured against a
   # whole walk, for a word that matches nothing.
-  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\n"%s" %%1\r\n' "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" \
-    "$(win "$BIN/kav_choose.exe")" >"$BATS_TEST_TMPDIR/walk.cmd"
-  mkfifo "$BATS_TEST_TMPDIR/replies_pipe"
-  sleep 120 >"$BATS_TEST_TMPDIR/replies_pipe" &
-  local holder=$! start whole first code=0 _
+  chooser_script "$BATS_TEST_TMPDIR/walk.cmd" '%1'
+  local holder start whole first code=0 _
+  hold_replies 120
   start=$(now_ms)
   WALK_WORD=no_such_name start_own_session "$BATS_TEST_TMPDIR/walk.cmd" || { kill "$holder"; return 1; }
   wait "$session" || code=$?
@@ -487,4 +497,42 @@ check_pages() {
   run_kav $'\n' hit
   [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$TREE")" ] || { echo "$status in $dir"; return 1; }
   [ "$(printf '%s' "$err" | tr -d '\r' | grep -c '^	[0-9]: ')" = 4096 ]
+}
+
+@test "a run removes the folders that killed runs left behind, never a live run's" {
+  # A killed run's: its list file held by no one.
+  mkdir "$KAV_TEMP/.kav.0badf00d"
+  printf 'old\nlist\n' >"$KAV_TEMP/.kav.0badf00d/kav_dirs_found.txt"
+  : >"$KAV_TEMP/.kav.0badf00d/kav_dir_selected.txt"
+  # One with no list file yet, just made: it may be a run's in its first moment.
+  mkdir "$KAV_TEMP/.kav.12345678"
+  # A live run, its picker waiting.
+  local holder
+  hold_replies 60
+  chooser_script "$BATS_TEST_TMPDIR/live.cmd" 'mixedcase'
+  start_own_session "$BATS_TEST_TMPDIR/live.cmd" || { kill "$holder"; return 1; }
+  local live="" _
+  for _ in $(seq 100); do
+    live=$(find "$KAV_TEMP" -mindepth 1 -maxdepth 1 -name '.kav.*' ! -name .kav.0badf00d ! -name .kav.12345678)
+    [ -n "$live" ] && grep -q '\*' "$BATS_TEST_TMPDIR/err" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ -n "$live" ] || { kill "$holder"; echo "the live run never came"; return 1; }
+  local live_session=$session
+  # Another run, with a picker of its own.
+  session=""
+  KEEP_FOLDERS=1 run_kav $'0\n' mixedcase
+  [ "$status" = 0 ] || { kill "$holder"; echo "status $status: $err"; return 1; }
+  local gone=yes made=no alive=no
+  [ -e "$KAV_TEMP/.kav.0badf00d" ] && gone=no
+  [ -d "$KAV_TEMP/.kav.12345678" ] && made=yes
+  [ -e "$live/kav_dirs_found.txt" ] && alive=yes
+  kill -INT $(session=$live_session in_session kav_choose.exe) 2>/dev/null || true
+  wait "$live_session" || true
+  kill "$holder" 2>/dev/null || true
+  rmdir "$KAV_TEMP/.kav.12345678"
+  [ "$gone" = yes ] || { echo "the killed run's folder is still there"; return 1; }
+  [ "$made" = yes ] || { echo "a folder in its first moment was removed"; return 1; }
+  [ "$alive" = yes ] || { echo "the live run's list was removed"; return 1; }
+  no_kav_folder_left
 }
