@@ -54,7 +54,7 @@ endfunction()
 # after every kav_install().
 function(kav_finish_install)
   get_property(installed GLOBAL PROPERTY kav_installed)
-  set(kav_own_folders ${CMAKE_INSTALL_DATADIR}/kav ${CMAKE_INSTALL_DOCDIR})
+  set(kav_own_folders ${CMAKE_INSTALL_DATADIR}/kav ${CMAKE_INSTALL_LIBEXECDIR}/kav ${CMAKE_INSTALL_DOCDIR})
   configure_file(${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake.in ${CMAKE_BINARY_DIR}/kav_uninstall.cmake @ONLY)
   add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${CMAKE_BINARY_DIR}/kav_uninstall.cmake VERBATIM)
   install(CODE "set(kav_mandir \"${CMAKE_INSTALL_MANDIR}\")\nset(kav_datadir \"${CMAKE_INSTALL_DATADIR}\")")

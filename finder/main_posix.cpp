@@ -28,6 +28,11 @@
 #include "read_ahead.h"
 #include "run_choose.h"
 
+#ifndef KAV_PICKER_FROM_CHOOSE
+// The installed picker's folder relative to kav_choose's, from the build.
+#error "KAV_PICKER_FROM_CHOOSE must be defined by the build"
+#endif
+
 namespace {
 
 bool write_all(int fd, std::string_view bytes) {
@@ -68,16 +73,19 @@ std::string own_directory(const char* argv0) {
   return directory_of(absolute(name));
 }
 
-// The picker: $KAV_PICKER when set, else beside kav_choose, else on PATH.
-// The picker runs in another directory, so the path is made absolute.
-// Empty when there is none.
+// The picker: $KAV_PICKER when set, else beside kav_choose (a build tree),
+// else where the install puts it from kav_choose's place (bin/ and
+// libexec/kav/), else on PATH. The picker runs in another directory, so the
+// path is made absolute. Empty when there is none.
 std::string find_picker(const char* argv0) {
   if (const char* chosen = std::getenv("KAV_PICKER"); chosen != nullptr && *chosen != '\0') {
     const std::string path = absolute(chosen);
     return is_program(path) ? path : "";
   }
-  if (const std::string here = own_directory(argv0); !here.empty() && is_program(here + "/kav_picker")) {
-    return here + "/kav_picker";
+  if (const std::string here = own_directory(argv0); !here.empty()) {
+    for (std::string path : {here + "/kav_picker", here + "/" KAV_PICKER_FROM_CHOOSE "/kav_picker"}) {
+      if (is_program(path)) return path;
+    }
   }
   const char* search = std::getenv("PATH");
   std::string_view dirs = search != nullptr ? search : "";

@@ -1,11 +1,12 @@
 #!/usr/bin/env bats
 # A real install: `cmake --install` into a fresh prefix whose path holds a
-# blank, then kav from that prefix finds kav_choose and the picker in its
-# bin, with KAV_CHOOSE and KAV_PICKER unset and neither on PATH; the uninstall removes exactly
+# blank, then kav from that prefix finds kav_choose in its bin and the
+# picker in its libexec/kav, with KAV_CHOOSE and KAV_PICKER unset and
+# neither on PATH; the uninstall removes exactly
 # what was installed; cpack's packages hold the same tree. Needs
 # KAV_BUILD_DIR (the build tree); CTest sets it.
 
-INSTALLED=(bin/kav_picker bin/kav_choose share/kav/kav.sh share/kav/kav.fish
+INSTALLED=(bin/kav_choose libexec/kav/kav_picker share/kav/kav.sh share/kav/kav.fish
   share/bash-completion/completions/kav share/zsh/site-functions/_kav share/fish/vendor_completions.d/kav.fish
   share/man/man1/kav.1.gz share/man/man1/kav_picker.1.gz share/man/man1/kav_choose.1.gz
   share/doc/kav/README.md share/doc/kav/copyright share/doc/kav/changelog.gz)
@@ -22,7 +23,7 @@ setup() {
   for file in "${INSTALLED[@]}"; do
     [ -f "$PREFIX/$file" ] || { echo "missing $file"; return 1; }
   done
-  [ -x "$PREFIX/bin/kav_picker" ] && [ -x "$PREFIX/bin/kav_choose" ]
+  [ -x "$PREFIX/libexec/kav/kav_picker" ] && [ -x "$PREFIX/bin/kav_choose" ]
   # Nothing else.
   [ "$(cd "$PREFIX" && find . -type f | sort)" = "$(printf './%s\n' "${INSTALLED[@]}" | sort)" ]
 }
@@ -66,13 +67,13 @@ setup() {
   : >"$PREFIX/share/man/man1/other.1"
   cmake --build "$other" --target uninstall >/dev/null
   [ "$(cd "$PREFIX" && find . -type f | sort)" = "$(printf '%s\n' ./bin/someone_else ./share/man/man1/other.1)" ]
-  [ ! -e "$PREFIX/share/kav" ] && [ ! -e "$PREFIX/share/doc/kav" ]
+  [ ! -e "$PREFIX/share/kav" ] && [ ! -e "$PREFIX/libexec/kav" ] && [ ! -e "$PREFIX/share/doc/kav" ]
 }
 
 @test "an install made with --prefix is removed by the uninstall script given that prefix" {
   cmake -DCMAKE_INSTALL_PREFIX="$PREFIX" -P "$KAV_BUILD_DIR/kav_uninstall.cmake" >/dev/null
   [ -z "$(find "$PREFIX" -type f)" ]
-  [ ! -e "$PREFIX/share/kav" ] && [ ! -e "$PREFIX/share/doc/kav" ]
+  [ ! -e "$PREFIX/share/kav" ] && [ ! -e "$PREFIX/libexec/kav" ] && [ ! -e "$PREFIX/share/doc/kav" ]
   # Run again, it finds nothing to remove and still succeeds.
   cmake -DCMAKE_INSTALL_PREFIX="$PREFIX" -P "$KAV_BUILD_DIR/kav_uninstall.cmake"
 }
@@ -85,17 +86,23 @@ pick_from() {
     "$1" -c "$2; cd '$TREE'; kav target >/dev/null 2>&1; pwd" <"$BATS_TEST_TMPDIR/reply"
 }
 
-@test "kav from the install tree finds bin/kav_choose and bin/kav_picker in bash, zsh and fish" {
+@test "kav from the install tree finds bin/kav_choose and libexec/kav/kav_picker in bash, zsh and fish" {
   [ "$(pick_from bash "source '$PREFIX/share/kav/kav.sh'")" = "$TREE/two/target" ]
   [ "$(pick_from zsh "source '$PREFIX/share/kav/kav.sh'")" = "$TREE/two/target" ]
   [ "$(pick_from fish "source '$PREFIX/share/kav/kav.fish'")" = "$TREE/two/target" ]
+  # Through a link elsewhere (~/bin, say), kav_choose still finds the
+  # picker from where it really lies.
+  mkdir -p "$BATS_TEST_TMPDIR/links"
+  ln -s "$PREFIX/bin/kav_choose" "$BATS_TEST_TMPDIR/links/kav_choose"
+  [ "$(cd "$TREE" && printf '1\n' | env -u KAV_PICKER PATH=/usr/bin:/bin TMPDIR="$BATS_TEST_TMPDIR" \
+    "$BATS_TEST_TMPDIR/links/kav_choose" target 2>/dev/null 3>&-)" = two/target ]
 }
 
 @test "kav from a source tree finds build/kav_choose and build/kav_picker" {
   local repo="$BATS_TEST_TMPDIR/repo"
   mkdir -p "$repo/shell" "$repo/build"
   cp "$PREFIX/share/kav/"* "$repo/shell/"
-  cp "$PREFIX/bin/kav_picker" "$PREFIX/bin/kav_choose" "$repo/build/"
+  cp "$PREFIX/libexec/kav/kav_picker" "$PREFIX/bin/kav_choose" "$repo/build/"
   [ "$(pick_from bash "source '$repo/shell/kav.sh'")" = "$TREE/two/target" ]
   [ "$(pick_from fish "source '$repo/shell/kav.fish'")" = "$TREE/two/target" ]
 }
@@ -119,8 +126,8 @@ pick_from() {
   lintian --fail-on error,warning "$deb" >/dev/null 2>&1
   # Stripped: no symbol table left in the executables.
   dpkg-deb -x "$deb" "$BATS_TEST_TMPDIR/root"
-  for program in kav_picker kav_choose; do
-    if readelf -S "$BATS_TEST_TMPDIR/root/usr/bin/$program" | grep -q '\.symtab'; then
+  for program in libexec/kav/kav_picker bin/kav_choose; do
+    if readelf -S "$BATS_TEST_TMPDIR/root/usr/$program" | grep -q '\.symtab'; then
       echo "$program is not stripped"
       return 1
     fi
