@@ -1,14 +1,16 @@
 // kav_choose: the part of the kav command that needs no shell. It finds the
 // directories below the current one that match the words given, lets
 // kav_picker ask when there are several, and writes the chosen path,
-// relative to the current directory, on standard output with no line end.
-// The picker's pages go to descriptor 3 when it is open (the shell
-// functions point it at the terminal), else to standard error. The shell
-// function then changes directory; a child process cannot.
+// relative to the current directory, on standard output: with no line end
+// for the shell functions, with one on a terminal. The picker's pages, and
+// the progress line of a long search, go to descriptor 3 when it is open
+// (the shell functions point it at the terminal), else to standard error.
+// The shell function then changes directory; a child process cannot.
 //
 // This file only wires the operating system to the run (run_choose.h).
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <climits>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -101,6 +104,20 @@ std::string find_picker(const char* argv0) {
   return "";
 }
 
+// The descriptor of the dialogue: 3 when it is open (the shell functions
+// point it at the terminal), else standard error.
+int dialogue() { return ::fcntl(3, F_GETFD) != -1 ? 3 : 2; }
+
+// Where the progress line is drawn.
+class DescriptorSink final : public kav::ProgressSink {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) {}
+  void write(std::string_view bytes) override { (void)write_all(fd_, bytes); }
+
+ private:
+  int fd_;
+};
+
 // The POSIX console, tree and picker.
 class PosixPlatform final : public kav::ChoosePlatform {
  public:
@@ -133,17 +150,28 @@ class PosixPlatform final : public kav::ChoosePlatform {
 
   kav::PickerSession& session() override {
     if (!session_) {
-      // The picker's pages go to descriptor 3 when it is open, else to
-      // standard error.
-      const int dialogue = ::fcntl(3, F_GETFD) != -1 ? 3 : 2;
       const char* tmpdir = std::getenv("TMPDIR");
-      session_ = std::make_unique<kav::PosixSession>(find_picker(argv0_), dialogue,
+      session_ = std::make_unique<kav::PosixSession>(find_picker(argv0_), dialogue(),
                                                      tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp");
     }
     return *session_;
   }
 
   bool write_out(std::string_view bytes) override { return write_all(1, bytes); }
+  bool out_is_terminal() override { return ::isatty(1) == 1; }
+
+  // Only a terminal that can go back to the start of a line: none under
+  // TERM=dumb (or with no TERM at all).
+  kav::ProgressSink* progress_terminal(int* columns) override {
+    const int fd = dialogue();
+    const char* term = std::getenv("TERM");
+    if (::isatty(fd) != 1 || term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0)
+      return nullptr;
+    struct winsize size {};
+    *columns = ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    terminal_ = std::make_unique<DescriptorSink>(fd);
+    return terminal_.get();
+  }
   void write_err(std::string_view text) override { (void)write_all(2, text); }
 
  private:
@@ -156,6 +184,7 @@ class PosixPlatform final : public kav::ChoosePlatform {
   std::size_t limit_ = 0;
   std::unique_ptr<kav::PosixTree> tree_;
   std::unique_ptr<kav::PosixSession> session_;
+  std::unique_ptr<DescriptorSink> terminal_;
 };
 
 }  // namespace

@@ -10,19 +10,28 @@ std::string count_of(long count) {
   return std::to_string(count) + (count == 1 ? " directory" : " directories");
 }
 
+bool no_words(const std::vector<std::string>& words) {
+  return words.empty() || (words.size() == 1 && words[0].empty());
+}
+
+// " below 'a', then 'b'" for the words before the last, or nothing.
+std::string below(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i + 1 < words.size(); ++i)
+    text += (i == 0 ? " below " : ", then ") + quoted(words[i]);
+  return text;
+}
+
 }  // namespace
 
 std::string no_candidate_message(const std::vector<std::string>& words) {
-  if (words.empty() || (words.size() == 1 && words[0].empty())) return "no directory below here";
-  std::string message = "no directory below here has " + quoted(words.back()) + " in its name";
-  if (words.size() > 1) {
-    message += " below ";
-    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-      if (i > 0) message += ", then ";
-      message += quoted(words[i]);
-    }
-  }
-  return message;
+  if (no_words(words)) return "no directory below here";
+  return "no directory below here has " + quoted(words.back()) + " in its name" + below(words);
+}
+
+std::string searched_for(const std::vector<std::string>& words) {
+  if (no_words(words)) return "any name";
+  return quoted(words.back()) + below(words);
 }
 
 std::string left_out_message(LeftOut why, long count, unsigned code_page) {

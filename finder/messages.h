@@ -14,6 +14,10 @@ namespace kav {
 /// For a search for `words` that found no candidate.
 std::string no_candidate_message(const std::vector<std::string>& words);
 
+/// What a search for `words` looks for, as the messages quote it: "'src'",
+/// "'src' below 'parser'".
+std::string searched_for(const std::vector<std::string>& words);
+
 /// For `count` candidates (at least one) left out for the reason `why`;
 /// `code_page` is the console's, named in the message for paths it cannot
 /// hold.

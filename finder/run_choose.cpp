@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <new>
+#include <optional>
 
 #include "command_line.h"
 #include "complete.h"
@@ -66,8 +67,13 @@ class Run {
     try {
       const Matcher matcher(line.words);
       const std::unique_ptr<Lister> lister = lister_of_tree(0);
+      int columns = 0;
+      ProgressSink* terminal = platform_.progress_terminal(&columns);
+      std::optional<Progress> progress;
+      if (terminal != nullptr)
+        progress.emplace(platform_.clock(), *terminal, searched_for(line.words), columns);
       outcome = search(*lister, matcher, platform_.session(), platform_.separator(), platform_.path_writer(),
-                       line.limits);
+                       line.limits, progress ? &*progress : nullptr);
     } catch (const std::bad_alloc&) {
       say("out of memory");
       return ExitStatus::failure;
@@ -98,7 +104,11 @@ class Run {
         return ExitStatus::failure;
       case Outcome::one:
       case Outcome::picked:
-        if (platform_.write_path(outcome.path)) return ExitStatus::success;
+        if (platform_.write_path(platform_.out_is_terminal()
+                                     ? outcome.path + std::string(platform_.line_end())
+                                     : outcome.path)) {
+          return ExitStatus::success;
+        }
         say("cannot write the chosen directory");
         return ExitStatus::failure;
       case Outcome::nothing:

@@ -9,6 +9,7 @@
 #include "lister.h"
 #include "path_writer.h"
 #include "picker_session.h"
+#include "progress.h"
 
 namespace kav {
 
@@ -78,6 +79,25 @@ class ChoosePlatform {
 
   /// Whether the user interrupted the search.
   virtual bool interrupted() { return false; }
+
+  /// Whether standard output is a terminal (kav_choose run by hand, not by
+  /// a companion): the path written there then ends its line.
+  virtual bool out_is_terminal() { return false; }
+
+  /// The terminal that the dialogue goes to, for the line that says a long
+  /// search is at work, with its width in `*columns`; null when the
+  /// dialogue goes to no terminal that can show it (a pipe, a file,
+  /// TERM=dumb), which is also what this returns unless overridden.
+  virtual ProgressSink* progress_terminal(int* columns) {
+    (void)columns;
+    return nullptr;
+  }
+
+  /// What times the progress line.
+  virtual Clock& clock() { return steady_clock_; }
+
+ private:
+  SteadyClock steady_clock_;
 };
 
 /// One run of kav_choose on its `arguments` (the program's name not among

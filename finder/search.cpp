@@ -8,8 +8,8 @@ namespace {
 
 class Searcher : public CandidateSink {
  public:
-  Searcher(PickerSession& session, Outcome& outcome, PathWriter* writer)
-      : session_(session), outcome_(outcome), writer_(writer) {}
+  Searcher(PickerSession& session, Outcome& outcome, PathWriter* writer, Progress* progress)
+      : session_(session), outcome_(outcome), writer_(writer), progress_(progress) {}
 
   bool candidate(std::string_view found) override {
     std::string_view path = found;
@@ -27,6 +27,8 @@ class Searcher : public CandidateSink {
       return true;
     }
     if (count_ == 2) {
+      // The picker may take the terminal from here on.
+      clear_progress();
       if (!session_.begin(&outcome_.error)) return fail();
       started_ = true;
       if (!hand_on(outcome_.path)) return false;
@@ -39,7 +41,16 @@ class Searcher : public CandidateSink {
 
   void unreadable() override { ++outcome_.unreadable; }
 
-  bool listed() override { return !started_ || session_.keep_walking(); }
+  bool listed() override {
+    ++listed_;
+    if (started_) return session_.keep_walking();
+    if (progress_ != nullptr) progress_->update(listed_, count_);
+    return true;
+  }
+
+  void clear_progress() {
+    if (progress_ != nullptr) progress_->clear();
+  }
 
   long count() const { return count_; }
   bool started() const { return started_; }
@@ -61,9 +72,11 @@ class Searcher : public CandidateSink {
   PickerSession& session_;
   Outcome& outcome_;
   PathWriter* writer_;
+  Progress* progress_;
   std::string written_;
   std::string line_;
   long count_ = 0;
+  long listed_ = 0;
   bool started_ = false;
   bool failed_ = false;
 };
@@ -71,10 +84,11 @@ class Searcher : public CandidateSink {
 }  // namespace
 
 Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
-               PathWriter* writer, const WalkLimits& limits) {
+               PathWriter* writer, const WalkLimits& limits, Progress* progress) {
   Outcome outcome;
-  Searcher searcher(session, outcome, writer);
+  Searcher searcher(session, outcome, writer, progress);
   (void)walk(lister, matcher, searcher, separator, limits);
+  searcher.clear_progress();
   if (searcher.failed() && !searcher.started()) {
     outcome.kind = Outcome::failed;
     return outcome;

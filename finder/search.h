@@ -7,6 +7,7 @@
 #include "matcher.h"
 #include "path_writer.h"
 #include "picker_session.h"
+#include "progress.h"
 #include "walk.h"
 
 namespace kav {
@@ -32,8 +33,11 @@ struct Outcome {
 /// is started as soon as the second is known and each further candidate is
 /// handed on as it is found. Paths are written by `writer` when there is
 /// one, and stay as they are otherwise. The walk keeps within `limits`.
+/// With a `progress` line, it is kept up to date while no picker has
+/// begun, and cleared before the session begins and before the search
+/// returns.
 Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
-               PathWriter* writer = nullptr, const WalkLimits& limits = {});
+               PathWriter* writer = nullptr, const WalkLimits& limits = {}, Progress* progress = nullptr);
 
 }  // namespace kav
 

@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "locale_scope.h"
 #include "messages.h"
+#include "test_clock.h"
 #include "virtual_tree.h"
 
 namespace kav {
@@ -58,8 +59,20 @@ class StubWriter : public PathWriter {
   }
 };
 
+// The dialogue's terminal, when the test gives the platform one: what the
+// progress line draws lands in standard error, as it does when the
+// dialogue goes there.
+class ErrTerminal : public ProgressSink {
+ public:
+  explicit ErrTerminal(std::string& err) : err_(err) {}
+  void write(std::string_view bytes) override { err_.append(bytes); }
+
+ private:
+  std::string& err_;
+};
+
 // A platform in memory: a tree, a console of two strings, a line end of
-// the test's choosing.
+// the test's choosing, and a terminal when asked for.
 class StubPlatform : public ChoosePlatform {
  public:
   char separator() const override { return '/'; }
@@ -78,6 +91,13 @@ class StubPlatform : public ChoosePlatform {
   }
   void write_err(std::string_view text) override { err.append(text); }
   bool interrupted() override { return interrupt; }
+  bool out_is_terminal() override { return out_terminal; }
+  ProgressSink* progress_terminal(int* columns) override {
+    ++terminal_asked;
+    *columns = 80;
+    return with_terminal ? &terminal : nullptr;
+  }
+  Clock& clock() override { return test_clock; }
 
   VirtualTree tree;
   std::string preset;
@@ -90,6 +110,11 @@ class StubPlatform : public ChoosePlatform {
   int listers = 0;
   std::string out;
   std::string err;
+  bool out_terminal = false;
+  bool with_terminal = false;
+  int terminal_asked = 0;
+  ErrTerminal terminal{err};
+  kavtest::ManualClock test_clock;
 };
 
 std::string with_crlf(const std::string& text) {
@@ -211,6 +236,52 @@ TEST(RunChoose, SaysWhenPartOfTheTreeCouldNotBeRead) {
   EXPECT_EQ(platform.err, "kav: " + unreadable_message(2) + "\n");
   EXPECT_EQ(unreadable_message(2), "could not read 2 directories: what lies below them was not searched");
   EXPECT_EQ(unreadable_message(1), "could not read 1 directory: what lies below it was not searched");
+}
+
+TEST(RunChoose, APathWrittenToATerminalEndsItsLine) {
+  for (const bool crlf : {false, true}) {
+    StubPlatform one;
+    one.crlf = crlf;
+    one.out_terminal = true;
+    one.tree.add("deep/er");
+    EXPECT_EQ(run(one, {"er"}), ExitStatus::success);
+    EXPECT_EQ(one.out, crlf ? "deep/er\r\n" : "deep/er\n");
+    StubPlatform picked;
+    picked.crlf = crlf;
+    picked.out_terminal = true;
+    picked.tree.add("a/x");
+    picked.tree.add("b/x");
+    picked.stub_session.answer = "b/x";
+    EXPECT_EQ(run(picked, {"x"}), ExitStatus::success);
+    EXPECT_EQ(picked.out, crlf ? "b/x\r\n" : "b/x\n");
+  }
+}
+
+TEST(RunChoose, ALongSearchOnATerminalShowsHowFarItIsAndClearsThatBeforeTheMessage) {
+  StubPlatform platform;
+  platform.with_terminal = true;
+  platform.test_clock.tick = Progress::kEvery;
+  for (int i = 0; i < 20; ++i) platform.tree.add("d" + std::to_string(i));
+  EXPECT_EQ(run(platform, {"nomatch", "--"}), ExitStatus::failure);
+  // Last drawn after the 21st directory (the top and its 20), then blanked
+  // out, then the message from the start of the line.
+  const std::string last = "\rkav: looking for '--' below 'nomatch': 21 directories read, 0 found";
+  const std::string message = "kav: " + no_candidate_message({"nomatch", "--"}) + "\n";
+  const std::string end = last + "\r" + std::string(last.size() - 1, ' ') + "\r" + message;
+  ASSERT_GE(platform.err.size(), end.size()) << platform.err;
+  EXPECT_EQ(platform.err.substr(platform.err.size() - end.size()), end);
+  EXPECT_EQ(platform.err.rfind("\rkav: looking for", 0), 0u) << "drawn from the start";
+}
+
+TEST(RunChoose, NoProgressLineIsAskedForInCompletionOrForTheHelp) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--complete", "10", "ab"}, {"--help"}, {"-z"}}) {
+    StubPlatform platform;
+    platform.with_terminal = true;
+    platform.test_clock.tick = Progress::kEvery;
+    (void)run(platform, arguments);
+    EXPECT_EQ(platform.terminal_asked, 0) << arguments[0];
+  }
 }
 
 TEST(RunChoose, CompletionOffersNamesOneALineAndStartsNoPicker) {

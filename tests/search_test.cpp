@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "locale_scope.h"
+#include "test_clock.h"
 #include "virtual_tree.h"
 
 namespace kav {
@@ -98,6 +99,48 @@ TEST(Search, ThePickerBeginsOnceTwoAreKnownAndGetsEveryCandidateInOrder) {
   EXPECT_EQ(session.events, (std::vector<std::string>{"begin", "write", "write", "write", "finish"}));
   // Begun, and the first two handed on, before the deeper level was read.
   EXPECT_EQ(events_when_deep, (std::vector<std::string>{"begin", "write", "write"}));
+}
+
+// Puts what the progress line writes among the session's events: "clear"
+// for blanks alone, "draw" for a line.
+class EventTerminal : public ProgressSink {
+ public:
+  explicit EventTerminal(std::vector<std::string>& events) : events_(events) {}
+  void write(std::string_view bytes) override {
+    events_.push_back(bytes.find_first_not_of(" \r") == std::string_view::npos ? "clear" : "draw");
+  }
+
+ private:
+  std::vector<std::string>& events_;
+};
+
+TEST(Search, TheProgressLineIsClearedBeforeThePickerBeginsOrTheSearchEnds) {
+  struct Case {
+    const char* word;
+    std::vector<std::string> events;
+  };
+  // One look at the clock a directory, each a redraw's period later: a
+  // line is drawn after each directory from the second on. "target"'s
+  // second candidate comes with "two", the fifth of the nine directories
+  // listed; "only" has one, "nothing" none.
+  const Case cases[] = {
+      {"target", {"draw", "draw", "draw", "clear", "begin", "write", "write", "write", "finish"}},
+      {"only", {"draw", "draw", "draw", "draw", "draw", "draw", "draw", "draw", "clear"}},
+      {"nothing", {"draw", "draw", "draw", "draw", "draw", "draw", "draw", "draw", "clear"}},
+  };
+  for (const Case& row : cases) {
+    VirtualTree tree = small_tree();
+    FakeSession session;
+    session.answer = "one/target";
+    kavtest::ManualClock clock;
+    clock.tick = Progress::kEvery;
+    EventTerminal terminal(session.events);
+    Progress progress(clock, terminal, "'x'", 80);
+    const kavtest::LocaleScope locale("C");
+    const Matcher matcher({row.word});
+    (void)search(tree, matcher, session, '/', nullptr, {}, &progress);
+    EXPECT_EQ(session.events, row.events) << row.word;
+  }
 }
 
 TEST(Search, APickerThatEndsStopsTheWalkAtOnce) {

@@ -1,0 +1,103 @@
+#include "progress.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_clock.h"
+
+namespace kav {
+namespace {
+
+using kavtest::ManualClock;
+
+// What reached the terminal, write by write.
+class TerminalText : public ProgressSink {
+ public:
+  void write(std::string_view bytes) override {
+    text.append(bytes);
+    ++writes;
+  }
+  std::string text;
+  int writes = 0;
+};
+
+constexpr auto kJustBefore = std::chrono::milliseconds(1);
+
+class ProgressTest : public ::testing::Test {
+ protected:
+  std::string drawn_after(std::chrono::milliseconds elapsed, long directories, long found) {
+    clock.at += elapsed;
+    terminal.text.clear();
+    progress.update(directories, found);
+    return terminal.text;
+  }
+
+  ManualClock clock;
+  TerminalText terminal;
+  Progress progress{clock, terminal, "'src'", 80};
+};
+
+TEST_F(ProgressTest, NothingShowsBeforeTheFirstDelayThenOneLine) {
+  EXPECT_EQ(drawn_after(Progress::kFirstAfter - kJustBefore, 900, 0), "");
+  EXPECT_EQ(drawn_after(kJustBefore, 1000, 0), "\rkav: looking for 'src': 1000 directories read, 0 found");
+}
+
+TEST_F(ProgressTest, RedrawnAtMostOnceAPeriod) {
+  EXPECT_NE(drawn_after(Progress::kFirstAfter, 10, 0), "");
+  EXPECT_EQ(drawn_after(Progress::kEvery - kJustBefore, 20, 1), "");
+  EXPECT_EQ(drawn_after(kJustBefore, 30, 1), "\rkav: looking for 'src': 30 directories read, 1 found");
+  // Blanks over what the longer line had more ("30 directories").
+  EXPECT_EQ(drawn_after(Progress::kEvery, 1, 1), "\rkav: looking for 'src': 1 directory read, 1 found   ");
+}
+
+TEST_F(ProgressTest, ClearBlanksOutWhatWasDrawnAndLeavesTheCursorAtTheStart) {
+  progress.clear();
+  EXPECT_EQ(terminal.writes, 0) << "nothing drawn, nothing to clear";
+  const std::string line = drawn_after(Progress::kFirstAfter, 5000, 1);
+  terminal.text.clear();
+  progress.clear();
+  EXPECT_EQ(terminal.text, "\r" + std::string(line.size() - 1, ' ') + "\r");
+  terminal.text.clear();
+  progress.clear();
+  EXPECT_EQ(terminal.text, "") << "cleared once";
+  // Drawn again later, from a clean line: no padding for the old one.
+  EXPECT_EQ(drawn_after(Progress::kEvery, 7, 1), "\rkav: looking for 'src': 7 directories read, 1 found");
+}
+
+struct WidthCase {
+  const char* name;
+  const char* what;
+  int columns;
+  const char* line;  // as drawn, after the carriage return
+};
+
+const WidthCase kWidthCases[] = {
+    {"fits", "'src'", 80, "kav: looking for 'src': 12 directories read, 0 found"},
+    {"cut_short_of_the_last_column", "'src'", 21, "kav: looking for 'sr"},
+    {"a_character_is_never_split", "'\xC3\xA9\xC3\xA9'", 20, "kav: looking for '"},
+    {"control_characters_shown_as_marks", "'a\x1b[2J\tb\x7f'", 80,
+     "kav: looking for 'a?[2J?b?': 12 directories read, 0 found"},
+    {"a_terminal_too_narrow_gets_nothing", "'src'", 1, ""},
+};
+
+class ProgressWidth : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(ProgressWidth, Drawn) {
+  const WidthCase& row = GetParam();
+  ManualClock clock;
+  TerminalText terminal;
+  Progress progress(clock, terminal, row.what, row.columns);
+  clock.at += Progress::kFirstAfter;
+  progress.update(12, 0);
+  EXPECT_EQ(terminal.text, *row.line == '\0' ? std::string() : "\r" + std::string(row.line));
+  if (row.columns > 1) {
+    EXPECT_LT(terminal.text.size(), static_cast<std::size_t>(row.columns) + 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressWidth, ::testing::ValuesIn(kWidthCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,109 @@
+#!/usr/bin/env bats
+# The line that a long search shows on the terminal before any picker
+# holds it: kav in bash in tmux, with kav_choose's reads of directories
+# slowed down (KAV_SLOW_WALK, preloaded into it alone); and the places it
+# must never show. Needs tmux, KAV_CHOOSE, KAV_PICKER and KAV_SLOW_WALK;
+# CTest sets them.
+
+SHELL_DIR="$BATS_TEST_DIRNAME/../../shell"
+
+setup() {
+  : "${KAV_PICKER:?set KAV_PICKER to the built kav_picker}"
+  : "${KAV_CHOOSE:?set KAV_CHOOSE to the built kav_choose}"
+  : "${KAV_SLOW_WALK:?set KAV_SLOW_WALK to the built kav_slow_walk module}"
+  TREE="$BATS_TEST_TMPDIR/tree"
+  KAV_TMP="$BATS_TEST_TMPDIR/tmp"
+  mkdir -p "$KAV_TMP"
+  # Four levels of four: 340 directories; at 40 ms a read, two reads a
+  # directory, the walk takes seconds on any number of threads.
+  local a b c d
+  for a in 1 2 3 4; do for b in 1 2 3 4; do for c in 1 2 3 4; do for d in 1 2 3 4; do
+    mkdir -p "$TREE/d$a/d$b/d$c/d$d"
+  done; done; done; done
+  mkdir -p "$TREE/d4/d4/d4/d4/late" "$TREE/d4/d4/d4/d3/late"
+  # kav_choose, slowed.
+  SLOW="$BATS_TEST_TMPDIR/slow_choose"
+  printf '#!/bin/sh\nKAV_TEST_READ_DELAY_MS=40 LD_PRELOAD=%s exec %s "$@"\n' "'$KAV_SLOW_WALK'" "'$KAV_CHOOSE'" >"$SLOW"
+  chmod +x "$SLOW"
+  SOCKET=
+}
+
+teardown() {
+  [ -z "$SOCKET" ] || tmux -L "$SOCKET" kill-server 2>/dev/null || true
+}
+
+# start_bash [TERM]: an interactive bash in a fresh tmux server, kav
+# sourced and running the slowed kav_choose, in the test tree.
+start_bash() {
+  # A server of its own each time: one just killed may still hold its
+  # socket for a moment.
+  STARTS=$((${STARTS:-0} + 1))
+  SOCKET="kav_progress_$$_${BATS_TEST_NUMBER}_$STARTS"
+  tmux -L "$SOCKET" -f /dev/null new-session -d -x 100 -y 30 \
+    "env -i HOME='$BATS_TEST_TMPDIR' PATH='$PATH' TERM='${1:-screen}' TMPDIR='$KAV_TMP' KAV_PICKER='$KAV_PICKER' KAV_CHOOSE='$SLOW' PS1='$ ' bash --norc --noprofile -i"
+  type_line "source '$SHELL_DIR/kav.sh'"
+  type_line "cd '$TREE'"
+}
+
+type_line() { tmux -L "$SOCKET" send-keys -l "$1"; tmux -L "$SOCKET" send-keys Enter; }
+
+screen() { tmux -L "$SOCKET" capture-pane -p; }
+
+# wait_for TEXT: waits until TEXT stands on the screen, at most twenty
+# seconds.
+wait_for() {
+  local _
+  for _ in $(seq 400); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  echo "never on the screen: $1"
+  screen
+  return 1
+}
+
+@test "a long search with no match shows its progress, and the line is gone for the closing message" {
+  start_bash
+  type_line "kav nomatch; echo \"status \$?\""
+  wait_for "kav: looking for 'nomatch': "
+  # Redrawn as the walk goes on: the count grows.
+  local first later _
+  first=$(screen | grep -o '[0-9]* directories read')
+  for _ in $(seq 40); do
+    sleep 0.05
+    later=$(screen | grep -o '[0-9]* directories read') || break
+    [ "${later%% *}" -gt "${first%% *}" ] && break
+  done
+  [ -n "$later" ] && [ "${later%% *}" -gt "${first%% *}" ] || { echo "$first, then $later"; screen; return 1; }
+  wait_for "status 1"
+  screen | grep -qxF "kav: no directory below here has 'nomatch' in its name" || { screen; return 1; }
+  if screen | grep -qF 'looking for'; then screen; return 1; fi
+}
+
+@test "the progress line is gone when the picker's first page comes" {
+  start_bash
+  type_line "kav late"
+  wait_for "kav: looking for 'late': "
+  wait_for "1: d4/d4/d4/d4/late"
+  wait_for "*"
+  if screen | grep -qF 'looking for'; then screen; return 1; fi
+  type_line q
+}
+
+@test "no progress line under TERM=dumb, in completion, or when the dialogue is not a terminal" {
+  start_bash dumb
+  type_line "kav nomatch; echo \"status \$?\""
+  wait_for "status 1"
+  if screen | grep -qF 'looking for'; then screen; return 1; fi
+  tmux -L "$SOCKET" kill-server
+  start_bash
+  type_line "'$SLOW' --complete 100 nomatch; echo \"completed \$?\""
+  wait_for "completed 0"
+  type_line "'$SLOW' nomatch 2>'$BATS_TEST_TMPDIR/err'; echo \"to a file \$?\""
+  wait_for "to a file 1"
+  if screen | grep -qF 'looking for'; then screen; return 1; fi
+  [ "$(cat "$BATS_TEST_TMPDIR/err")" = "kav: no directory below here has 'nomatch' in its name" ]
+  # A pipe for the dialogue, and standard error the terminal.
+  "$SLOW" nomatch 3>&1 2>"$BATS_TEST_TMPDIR/err" | cat >"$BATS_TEST_TMPDIR/dialogue" || true
+  [ ! -s "$BATS_TEST_TMPDIR/dialogue" ]
+}
