@@ -33,9 +33,10 @@ bool is_option(const std::string& argument) { return argument.size() > 1 && argu
 
 // Reads the option at arguments[*at], and its value, into `limits`, and
 // moves *at past them. Returns false, saying why in `error`, when it is
-// unknown or its value is wrong or missing.
+// unknown or its value is wrong or missing; an unknown one `typed` on the
+// command line is said with the way to look for it as a word.
 bool read_option(const std::vector<std::string>& arguments, std::size_t* at, WalkLimits* limits,
-                 std::string* error) {
+                 std::string* error, bool typed) {
   const std::string& argument = arguments[*at];
   ++*at;
   std::string name = argument;
@@ -79,6 +80,8 @@ bool read_option(const std::vector<std::string>& arguments, std::size_t* at, Wal
     return true;
   }
   *error = "unknown option: " + argument;
+  // Typed, it may have been meant as a name.
+  if (typed) *error += "; to look for a name with it, type: kav -- " + argument;
   return false;
 }
 
@@ -103,7 +106,7 @@ bool read_preset(std::string_view preset, WalkLimits* limits, std::string* error
       *error = "not an option: " + options[at];
       return false;
     }
-    if (!read_option(options, &at, limits, error)) return false;
+    if (!read_option(options, &at, limits, error, false)) return false;
   }
   return true;
 }
@@ -148,7 +151,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments, std::s
       ++at;
       break;
     }
-    if (!read_option(arguments, &at, &line.limits, &error)) return refused(error);
+    if (!read_option(arguments, &at, &line.limits, &error, true)) return refused(error);
   }
   line.words.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at), arguments.end());
   for (std::string& word : line.words) trim_slashes(word);
@@ -164,33 +167,40 @@ std::string usage_text() {
          "\n"
          "Go to a directory below this one whose name contains WORD, in any case.\n"
          "With several WORDs, the last is in the directory's own name and each\n"
-         "earlier one, in the order given, in a directory above it. Without WORD\n"
-         "every directory below is a candidate. One candidate is entered at once;\n"
-         "several are shown ten at a time, the shallowest first: type the digit\n"
-         "of one and Enter to go there, Enter alone for the next page, q to stay.\n"
-         "Hidden directories and symbolic links are passed over.\n"
+         "earlier one, in the order given, in a directory above it. Without WORD,\n"
+         "every directory below is a candidate. Hidden directories and symbolic\n"
+         "links are passed over.\n"
+         "\n"
+         "One candidate is entered at once. Several are shown ten at a time, the\n"
+         "shallowest first; at the * prompt type\n"
+         "  a digit and Enter   to go to the directory shown under it,\n"
+         "  Enter alone         for the next ten,\n"
+         "  q and Enter         to stay here (Ctrl-C too).\n"
          "\n"
          "Options, before the words:\n"
-         "  -d N, --depth N   candidates at most N levels down (1: only those here)\n"
-         "  --skip NAME       do not go into directories named NAME, in any case\n"
-         "                    (they can still be candidates); may be given again\n"
-         "  --no-skip         forget the names to skip given so far, node_modules too\n"
-         "  --                end the options: what follows is a word\n"
+         "  -d N, --depth N     candidates at most N levels down (1: only those here)\n"
+         "  --skip NAME         do not go into directories named NAME, in any case\n"
+         "                      (they can still be candidates); may be given again\n"
+         "  --no-skip           forget the names to skip given so far, node_modules too\n"
+         "  --                  the words begin here: kav -- -x looks for \"-x\"\n"
+         "  -h, --help          show this help\n"
+         "  --version           show the version\n"
          "Directories named node_modules are not gone into unless --no-skip is given.\n"
+         "\n"
+         "Exit status: 0 gone there (or the help or the version shown); 1 no\n"
+         "candidate, or you stayed; 2 a usage error; 127 a part of kav not found;\n"
+         "130 Ctrl-C, 128 + N another signal N.\n"
+         "\n"
 #ifdef _WIN32
-         "%KAV_OPTIONS% holds options taken before these, as in\n"
+         "Environment: %KAV_OPTIONS% holds options taken before these, as in\n"
          "set KAV_OPTIONS=--skip target --depth 12; those given here win.\n"
-         "\n"
+         "%TEMP% is where the list for the picker is kept while it runs.\n"
 #else
-         "$KAV_OPTIONS holds options taken before these, as in\n"
+         "Environment: $KAV_OPTIONS holds options taken before these, as in\n"
          "KAV_OPTIONS='--skip target --depth 12'; those given here win.\n"
-         "\n"
+         "$TMPDIR is where the list for the picker is kept while it runs.\n"
 #endif
-#ifdef _WIN32
-         "kav_picker.exe is found as %KAV_PICKER%, beside kav_choose.exe, or on PATH.\n";
-#else
-         "kav_picker is found as $KAV_PICKER, beside kav_choose, or on PATH.\n";
-#endif
+         "More in man kav.\n";
 }
 
 std::string version_text() { return "kav " KAV_VERSION "\n"; }

@@ -143,7 +143,7 @@ ExitStatus run_choose(const std::vector<std::string>& arguments, ChoosePlatform&
     case CommandLine::version:
       return run.print_lines(version_text()) ? ExitStatus::success : ExitStatus::failure;
     case CommandLine::usage_error:
-      platform.write_err(as_lines(usage_text(), platform.line_end()));
+      // One line that names the fault: the usage is for -h.
       run.say(line.error);
       return ExitStatus::usage;
     case CommandLine::complete:

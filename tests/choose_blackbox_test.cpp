@@ -174,7 +174,22 @@ const Choose kRows[] = {
      "kav: no directory below here has 'deep' in its name below 'mixed'\n",
      1,
      Where::posix},
-    {"unknown_option", {"-z"}, "", "", "", kav::usage_text() + "kav: unknown option: -z\n", 2, Where::posix},
+    {"unknown_option",
+     {"-rf"},
+     "",
+     "",
+     "",
+     "kav: unknown option: -rf; to look for a name with it, type: kav -- -rf\n",
+     2,
+     Where::posix},
+    {"a_dashed_word_after_double_dash",
+     {"--", "-rf"},
+     "",
+     "",
+     "",
+     "kav: no directory below here has '-rf' in its name\n",
+     1,
+     Where::posix},
     {"help", {"--help"}, "", kav::usage_text(), "", "", 0, Where::posix},
     {"short_help", {"-h", "ignored"}, "", kav::usage_text(), "", "", 0, Where::posix},
     {"version", {"--version"}, "", "kav " KAV_VERSION "\n", "", "", 0},
@@ -218,7 +233,7 @@ const Choose kRows[] = {
      "",
      "",
      "",
-     kav::usage_text() + "kav: --complete takes the number of names to offer\n",
+     "kav: --complete takes the number of names to offer\n",
      2,
      Where::posix},
     // Rows for Windows alone, on its tree: names only it has, the code page.
@@ -378,7 +393,7 @@ const WithOptions kOptionRows[] = {
      "",
      "",
      "",
-     kav::usage_text() + "kav: in KAV_OPTIONS: --skip takes the name of a directory\n",
+     "kav: in KAV_OPTIONS: --skip takes the name of a directory\n",
      2},
     {"an_unknown_option_after_others",
      {"-d", "1", "-z", "src"},
@@ -386,7 +401,7 @@ const WithOptions kOptionRows[] = {
      "",
      "",
      "",
-     kav::usage_text() + "kav: unknown option: -z\n",
+     "kav: unknown option: -z; to look for a name with it, type: kav -- -z\n",
      2},
     {"complete_honours_the_depth",
      {"--complete", "100", "-d", "2", "lvl"},
@@ -972,13 +987,7 @@ TEST_P(WindowsOptionRows, RunUnderWine) {
                                       {row.preset.empty() ? "KAV_OPTIONS" : "KAV_OPTIONS=" + row.preset});
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.out, row.out);
-  if (row.status == 2) {
-    EXPECT_EQ(run.err.rfind("usage: kav ", 0), 0u) << run.err;
-    ASSERT_GE(run.err.size(), row.err.size());
-    EXPECT_EQ(run.err.substr(run.err.size() - row.err.size()), row.err);
-  } else {
-    EXPECT_EQ(run.err, row.err);
-  }
+  EXPECT_EQ(run.err, row.err);
   EXPECT_EQ(run.status, row.status);
 }
 

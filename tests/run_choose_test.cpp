@@ -210,7 +210,7 @@ TEST(RunChoose, TextGoesOutWithThePlatformsLineEnds) {
   wrong.crlf = true;
   EXPECT_EQ(run(wrong, {"-z"}), ExitStatus::usage);
   EXPECT_EQ(wrong.out, "");
-  EXPECT_EQ(wrong.err, with_crlf(usage_text()) + "kav: unknown option: -z\r\n");
+  EXPECT_EQ(wrong.err, "kav: unknown option: -z; to look for a name with it, type: kav -- -z\r\n");
 }
 
 TEST(RunChoose, EveryReasonForLeavingOutIsCountedAndSaid) {
@@ -320,16 +320,12 @@ TEST(RunChoose, OptionsReachTheSearchAndCompletionAfterThePresetOnes) {
        ExitStatus::failure,
        "",
        "kav: " + no_candidate_message({"npm"}) + "\n"},
-      {{"pkg"},
-       "--bogus",
-       ExitStatus::usage,
-       "",
-       usage_text() + "kav: in KAV_OPTIONS: unknown option: --bogus\n"},
+      {{"pkg"}, "--bogus", ExitStatus::usage, "", "kav: in KAV_OPTIONS: unknown option: --bogus\n"},
       {{"--complete", "10", "pkg"},
        "-d",
        ExitStatus::usage,
        "",
-       usage_text() + "kav: in KAV_OPTIONS: -d takes the number of levels to look down, 1 or more\n"},
+       "kav: in KAV_OPTIONS: -d takes the number of levels to look down, 1 or more\n"},
   };
   for (const Case& c : cases) {
     StubPlatform platform;

@@ -57,6 +57,22 @@ setup() {
   done
 }
 
+# statuses: the exit statuses given in the text on standard input, as
+# "N" or "128 + N", one a line, sorted.
+statuses() { grep -o '[0-9]\+' | sort -n | uniq; }
+
+@test "kav(1), kav_choose(1) and kav -h give the same exit statuses, 130 among them" {
+  local help page
+  help=$("$PREFIX/bin/kav_choose" --help | sed -n '/^Exit status/,/^$/p' | statuses)
+  printf '%s\n' "$help" | grep -qx 130
+  for page in kav kav_choose; do
+    # Each status begins a paragraph of the section.
+    [ "$(MANWIDTH=200 man -l "$PREFIX/share/man/man1/$page.1.gz" 2>/dev/null |
+      sed -n '/^EXIT STATUS/,/^[A-Z]/p' | grep -o '^ \+[0-9]\+' | statuses)" = "$help" ] ||
+      { echo "$page(1) and the help differ; the help has: $help"; return 1; }
+  done
+}
+
 @test "the uninstall target removes what was installed and kav's own folders, and nothing else" {
   # A build configured for this prefix, whose uninstall target is the one
   # the README gives.

@@ -243,7 +243,7 @@ dialogue() { if [ "$1" = fish ]; then printf '%s' "$err"; else printf '%s' "$out
     run_kav "$shell" "" --version
     [ "$status" = 0 ] && [[ "$out" =~ ^kav\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "$shell: $status $out"; return 1; }
     run_kav "$shell" "" -z
-    [ "$status" = 2 ] && [[ "$err" == *'kav: unknown option: -z' ]] || { echo "$shell -z: $status $err"; return 1; }
+    [ "$status" = 2 ] && [ "$err" = 'kav: unknown option: -z; to look for a name with it, type: kav -- -z' ] || { echo "$shell -z: $status $err"; return 1; }
     [ -z "$out" ] || { echo "$shell -z: $out"; return 1; }
   done
 }

@@ -268,14 +268,14 @@ direct_status() {
   [ "$status" = 0 ] && [[ "$out" == "kav "[0-9]* ]]
   run direct_status -z
   [ "$status" = 2 ]
-  [ "$(tr -d '\r' <"$BATS_TEST_TMPDIR/err" | tail -n 1)" = 'kav: unknown option: -z' ]
+  [ "$(tr -d '\r' <"$BATS_TEST_TMPDIR/err" | tail -n 1)" = 'kav: unknown option: -z; to look for a name with it, type: kav -- -z' ]
   run direct_status -h
   [ "$status" = 0 ]
   # What kav.cmd tells kav_choose.exe is no option of the user's.
   for option in --cmd-delayed-expansion --kav-cmd; do
     run direct_status "$option" single_one
     [ "$status" = 2 ] || { echo "$option: status $status"; return 1; }
-    [ "$(tr -d '\r' <"$BATS_TEST_TMPDIR/err" | tail -n 1)" = "kav: unknown option: $option" ]
+    [ "$(tr -d '\r' <"$BATS_TEST_TMPDIR/err" | tail -n 1)" = "kav: unknown option: $option; to look for a name with it, type: kav -- $option" ]
   done
   run direct_status single_one
   [ "$status" = 0 ]
