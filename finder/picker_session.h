@@ -21,7 +21,8 @@ class PickerSession {
  public:
   virtual ~PickerSession() = default;
 
-  /// Called once two candidates are known: makes what the list needs (and,
+  /// Called once a whole first page of candidates is known, or the walk has
+  /// ended with two or more: makes what the list needs (and,
   /// where the list can stream, starts the picker on it). Returns false,
   /// with `*error` saying why, when it cannot.
   virtual bool begin(std::string* error) = 0;

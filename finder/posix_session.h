@@ -11,8 +11,8 @@
 namespace kav {
 
 /// The picker run on POSIX. The list file in the private directory is a
-/// named pipe: the picker starts on it as soon as two candidates are known
-/// and shows its first page while the walk goes on; every candidate found
+/// named pipe: the picker starts on it as soon as the search begins the
+/// session and shows its first page while the walk goes on; every candidate found
 /// later is written into the pipe, and closing it tells the picker the
 /// list is complete. The private directory is made under `tmpdir` with a
 /// hidden name (so that no walk lists it) and removed at every end; an

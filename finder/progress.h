@@ -30,9 +30,9 @@ class ProgressSink {
 };
 
 /// The line that says a long search is still at work, on a terminal that
-/// nothing else writes to meanwhile: while the walk has found fewer than
-/// two candidates, no picker holds the terminal and a word with no match
-/// would leave it blank until the walk ends.
+/// nothing else writes to meanwhile: until the walk has found a whole first
+/// page of candidates no picker holds the terminal, and a word with few
+/// matches or none would leave it blank until the walk ends.
 ///
 /// Nothing shows for the first kFirstAfter; then one line, redrawn at most
 /// every kEvery, says the words and how far the walk has got:

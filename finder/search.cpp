@@ -1,11 +1,21 @@
 #include "search.h"
 
+#include <string>
+#include <vector>
+
+#include "picker_handoff.h"
 #include "walk.h"
 
 namespace kav {
 
 namespace {
 
+// The picker begins once a whole first page of candidates is known, or
+// the walk has ended with two or more: its first page and its prompt then
+// come together. Until then the candidates wait here and the terminal is
+// the search's own, for the progress line, which says how many it has
+// found; a picker begun on a part of a page would show it with no prompt
+// and no word of the walk that goes on.
 class Searcher : public CandidateSink {
  public:
   Searcher(PickerSession& session, Outcome& outcome, PathWriter* writer, Progress* progress)
@@ -22,19 +32,23 @@ class Searcher : public CandidateSink {
       path = written_;
     }
     ++count_;
-    if (count_ == 1) {
-      outcome_.path = path;
-      return true;
+    if (started_) return hand_on(path);
+    held_.emplace_back(path);
+    return count_ < kPageSize || begin();
+  }
+
+  /// Begins the picker and hands it the candidates held so far. Returns
+  /// false when the walk should stop.
+  bool begin() {
+    // The picker may take the terminal from here on.
+    clear_progress();
+    if (!session_.begin(&outcome_.error)) return fail();
+    started_ = true;
+    for (const std::string& path : held_) {
+      if (!hand_on(path)) return false;
     }
-    if (count_ == 2) {
-      // The picker may take the terminal from here on.
-      clear_progress();
-      if (!session_.begin(&outcome_.error)) return fail();
-      started_ = true;
-      if (!hand_on(outcome_.path)) return false;
-      outcome_.path.clear();
-    }
-    return hand_on(path);
+    held_.clear();
+    return true;
   }
 
   void left_out() override { ++outcome_.left_out[LeftOut::control_character]; }
@@ -53,6 +67,7 @@ class Searcher : public CandidateSink {
   }
 
   long count() const { return count_; }
+  const std::string& first() const { return held_.front(); }
   bool started() const { return started_; }
   bool failed() const { return failed_; }
 
@@ -75,6 +90,7 @@ class Searcher : public CandidateSink {
   Progress* progress_;
   std::string written_;
   std::string line_;
+  std::vector<std::string> held_;
   long count_ = 0;
   long listed_ = 0;
   bool started_ = false;
@@ -94,8 +110,15 @@ Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, c
     return outcome;
   }
   if (!searcher.started()) {
-    outcome.kind = searcher.count() == 0 ? Outcome::none : Outcome::one;
-    return outcome;
+    if (searcher.count() <= 1) {
+      outcome.kind = searcher.count() == 0 ? Outcome::none : Outcome::one;
+      if (outcome.kind == Outcome::one) outcome.path = searcher.first();
+      return outcome;
+    }
+    if (!searcher.begin() && !searcher.started()) {
+      outcome.kind = Outcome::failed;
+      return outcome;
+    }
   }
   // Started: whatever stopped the walk, the session is ended here, so that
   // the picker is waited for and its directory removed.

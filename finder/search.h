@@ -29,13 +29,13 @@ struct Outcome {
 };
 
 /// Walks the tree of `lister` for the candidates of `matcher` and settles
-/// on one: none or one without the picker; with two or more, the picker
-/// is started as soon as the second is known and each further candidate is
-/// handed on as it is found. Paths are written by `writer` when there is
-/// one, and stay as they are otherwise. The walk keeps within `limits`.
-/// With a `progress` line, it is kept up to date while no picker has
-/// begun, and cleared before the session begins and before the search
-/// returns.
+/// on one: none or one without the picker; with two or more, the session
+/// begins as soon as a whole first page of them (kPageSize) is known, or
+/// else when the walk ends, and each further candidate is handed on as it
+/// is found. Paths are written by `writer` when there is one, and stay as
+/// they are otherwise. The walk keeps within `limits`. With a `progress`
+/// line, it is kept up to date while no picker has begun, and cleared
+/// before the session begins and before the search returns.
 Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
                PathWriter* writer = nullptr, const WalkLimits& limits = {}, Progress* progress = nullptr);
 

@@ -84,11 +84,22 @@ TEST(Search, OneCandidateIsTakenAfterTheWholeWalkWithoutAPicker) {
   EXPECT_EQ(tree.listed.size(), 9u);
 }
 
-TEST(Search, ThePickerBeginsOnceTwoAreKnownAndGetsEveryCandidateInOrder) {
+// A first page and two more at the top ("d0" to "d11"), each with a "sub"
+// below it, and one more deep down ("x/y/d").
+VirtualTree page_tree() {
+  VirtualTree tree;
+  for (int i = 0; i < kPageSize + 2; ++i) tree.add("d" + std::to_string(i) + "/sub");
+  tree.add("x/y/d");
+  return tree;
+}
+
+TEST(Search, ThePickerBeginsWithAWholePageOrAtTheEndAndGetsEveryCandidateInOrder) {
+  // Fewer than a page: held until the walk has ended, so that the page
+  // comes whole with its prompt.
   VirtualTree tree = small_tree();
   FakeSession session;
   session.answer = "two/target";
-  std::vector<std::string> events_when_deep;
+  std::vector<std::string> events_when_deep = {"not listed"};
   tree.on_list = [&](const std::string& path) {
     if (path == "deep/er") events_when_deep = session.events;
   };
@@ -97,8 +108,26 @@ TEST(Search, ThePickerBeginsOnceTwoAreKnownAndGetsEveryCandidateInOrder) {
   EXPECT_EQ(outcome.path, "two/target");
   EXPECT_EQ(session.list, "one/target\ntwo/target\ndeep/er/target\n");
   EXPECT_EQ(session.events, (std::vector<std::string>{"begin", "write", "write", "write", "finish"}));
-  // Begun, and the first two handed on, before the deeper level was read.
-  EXPECT_EQ(events_when_deep, (std::vector<std::string>{"begin", "write", "write"}));
+  EXPECT_EQ(events_when_deep, std::vector<std::string>{}) << "nothing begun before the deepest level";
+
+  // A whole page: begun, and the whole top level handed on, before the
+  // deeper levels are read.
+  VirtualTree big = page_tree();
+  FakeSession paged;
+  std::vector<std::string> events_below;
+  big.on_list = [&](const std::string& path) {
+    if (path == "d0" && events_below.empty()) events_below = paged.events;
+  };
+  (void)search_in(big, {"d"}, paged);
+  std::vector<std::string> top(1, "begin");
+  top.insert(top.end(), kPageSize + 2, "write");
+  EXPECT_EQ(events_below, top);
+  std::string expected;
+  for (const char* path :
+       {"d0", "d1", "d10", "d11", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "x/y/d"}) {
+    expected += path + std::string("\n");
+  }
+  EXPECT_EQ(paged.list, expected);
 }
 
 // Puts what the progress line writes among the session's events: "clear"
@@ -120,11 +149,13 @@ TEST(Search, TheProgressLineIsClearedBeforeThePickerBeginsOrTheSearchEnds) {
     std::vector<std::string> events;
   };
   // One look at the clock a directory, each a redraw's period later: a
-  // line is drawn after each directory from the second on. "target"'s
-  // second candidate comes with "two", the fifth of the nine directories
-  // listed; "only" has one, "nothing" none.
+  // line is drawn after each of the nine directories from the second on.
+  // "target" has three candidates, less than a page, so the picker begins
+  // after the walk; "only" has one, "nothing" none.
   const Case cases[] = {
-      {"target", {"draw", "draw", "draw", "clear", "begin", "write", "write", "write", "finish"}},
+      {"target",
+       {"draw", "draw", "draw", "draw", "draw", "draw", "draw", "draw", "clear", "begin", "write", "write",
+        "write", "finish"}},
       {"only", {"draw", "draw", "draw", "draw", "draw", "draw", "draw", "draw", "clear"}},
       {"nothing", {"draw", "draw", "draw", "draw", "draw", "draw", "draw", "draw", "clear"}},
   };
@@ -144,27 +175,30 @@ TEST(Search, TheProgressLineIsClearedBeforeThePickerBeginsOrTheSearchEnds) {
 }
 
 TEST(Search, APickerThatEndsStopsTheWalkAtOnce) {
-  VirtualTree tree;
-  for (const char* path : {"a/x", "b/x", "c/x", "d/x/y/z"}) tree.add(path);
+  VirtualTree tree = page_tree();
   FakeSession session;
   session.picker_ends_after = 3;  // it ends while the third directory is read
   session.end = PickerSession::End::nothing;
-  const Outcome outcome = search_in(tree, {}, session);
+  const Outcome outcome = search_in(tree, {"d"}, session);
   EXPECT_EQ(outcome.kind, Outcome::nothing);
-  EXPECT_EQ(tree.listed, (std::vector<std::string>{"", "a", "b"}));
+  EXPECT_EQ(tree.listed, (std::vector<std::string>{"", "d0", "d1"}));
   EXPECT_EQ(session.events.back(), "finish");
 }
 
 TEST(Search, APickerThatCannotBeginIsAFailureAndNeverFinishes) {
-  VirtualTree tree = small_tree();
-  FakeSession session;
-  session.begin_error = "cannot make a temporary directory in /nowhere: No such file or directory";
-  const Outcome outcome = search_in(tree, {"target"}, session);
-  EXPECT_EQ(outcome.kind, Outcome::failed);
-  EXPECT_EQ(outcome.error, session.begin_error);
-  EXPECT_EQ(session.events, (std::vector<std::string>{"begin"}));
-  // The second candidate came from "two", the fifth directory listed.
-  EXPECT_EQ(tree.listed.size(), 5u) << "the walk stops at the failure";
+  for (const bool whole_page : {true, false}) {
+    VirtualTree tree = whole_page ? page_tree() : small_tree();
+    FakeSession session;
+    session.begin_error = "cannot make a temporary directory in /nowhere: No such file or directory";
+    const Outcome outcome = search_in(tree, {whole_page ? "d" : "target"}, session);
+    EXPECT_EQ(outcome.kind, Outcome::failed);
+    EXPECT_EQ(outcome.error, session.begin_error);
+    EXPECT_EQ(session.events, (std::vector<std::string>{"begin"}));
+    // A whole page came with the top: the walk stops there, at the failure.
+    if (whole_page) {
+      EXPECT_EQ(tree.listed, std::vector<std::string>{""});
+    }
+  }
 }
 
 TEST(Search, AListThatCannotBeWrittenIsAFailureThoughThePickerEnds) {

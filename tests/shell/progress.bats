@@ -20,7 +20,7 @@ setup() {
   for a in 1 2 3 4; do for b in 1 2 3 4; do for c in 1 2 3 4; do for d in 1 2 3 4; do
     mkdir -p "$TREE/d$a/d$b/d$c/d$d"
   done; done; done; done
-  mkdir -p "$TREE/d4/d4/d4/d4/late" "$TREE/d4/d4/d4/d3/late"
+  mkdir -p "$TREE/d4/d4/d4/d4/late" "$TREE/d4/d4/d4/d3/late" "$TREE/early1" "$TREE/early2"
   # kav_choose, slowed.
   SLOW="$BATS_TEST_TMPDIR/slow_choose"
   printf '#!/bin/sh\nKAV_TEST_READ_DELAY_MS=40 LD_PRELOAD=%s exec %s "$@"\n' "'$KAV_SLOW_WALK'" "'$KAV_CHOOSE'" >"$SLOW"
@@ -88,6 +88,19 @@ wait_for() {
   wait_for "*"
   if screen | grep -qF 'looking for'; then screen; return 1; fi
   type_line q
+}
+
+@test "two found at once and a long walk after them: the line counts them, and the page comes whole with its prompt" {
+  start_bash
+  type_line "kav early"
+  wait_for "directories read, 2 found"
+  if screen | grep -qF '0: early1'; then echo "a part of a page, with no prompt"; screen; return 1; fi
+  wait_for "1: early2"
+  wait_for "*"
+  if screen | grep -qF 'looking for'; then screen; return 1; fi
+  type_line 1
+  type_line "pwd"
+  wait_for "$TREE/early2"
 }
 
 @test "no progress line under TERM=dumb, in completion, or when the dialogue is not a terminal" {
