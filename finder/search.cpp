@@ -1,5 +1,6 @@
 #include "search.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,10 @@ class Searcher : public CandidateSink {
     clear_progress();
     if (!session_.begin(&outcome_.error)) return fail();
     started_ = true;
-    for (const std::string& path : held_) {
-      if (!hand_on(path)) return false;
-    }
+    const bool handed_on =
+        std::all_of(held_.begin(), held_.end(), [this](const std::string& path) { return hand_on(path); });
     held_.clear();
-    return true;
+    return handed_on;
   }
 
   void left_out() override { ++outcome_.left_out[LeftOut::control_character]; }
