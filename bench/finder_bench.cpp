@@ -7,12 +7,15 @@
 //   - time of the whole walk, for a word that matches nothing, against
 //     `find . -type d -iname '*W*'` and bfs;
 //   - kav_choose's peak memory over that walk, per 100,000 directories;
-//   - the time completion takes to offer 100 names.
+//   - the time completion takes to offer 100 names;
+//   - on the largest tree, the default skip of node_modules against
+//     --no-skip, and how many directories --depth 2 opens.
 // The trees are made once under TREES (deleting them is up to you) and the
 // page cache is warmed before anything is timed. bfs is left out where it
 // is not installed.
 // Usage: kav_finder_bench KAV_CHOOSE KAV_PICKER TREES. POSIX only.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -174,6 +177,73 @@ std::string figure(double seconds) {
   return text;
 }
 
+// How many directories kav_choose opens in `dir` with `args`, as strace
+// sees its openat and openat2 calls.
+long directories_opened(const std::string& dir, const std::string& choose,
+                        const std::vector<std::string>& args) {
+  // Hidden, so that the walk passes it over; the run starts in `dir`.
+  const std::string calls = dir + "/.strace-calls";
+  std::vector<std::string> argv = {"strace",        "-f",  "-qq", "-e", "trace=openat,openat2", "-o",
+                                   ".strace-calls", choose};
+  argv.insert(argv.end(), args.begin(), args.end());
+  run_whole(dir, argv);
+  std::FILE* file = std::fopen(calls.c_str(), "r");
+  if (file == nullptr) return -1;
+  long opened = 0;
+  char line[4096];
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::strstr(line, "O_DIRECTORY") != nullptr) ++opened;
+  }
+  std::fclose(file);
+  ::unlink(calls.c_str());
+  return opened;
+}
+
+// The subdirectories of `dir` that the walk can see.
+long subdirectories(const std::string& dir) {
+  long count = 0;
+  DIR* stream = ::opendir(dir.c_str());
+  if (stream == nullptr) return 0;
+  while (const dirent* entry = ::readdir(stream)) {
+    struct stat info {};
+    const std::string path = dir + "/" + entry->d_name;
+    if (entry->d_name[0] != '.' && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) ++count;
+  }
+  ::closedir(stream);
+  return count;
+}
+
+// What the options cost on the largest tree: the default skip of
+// node_modules against --no-skip (the tree holds none, so both walk it
+// all: only the comparison of names differs), and what --depth 2 opens.
+void print_options(const std::string& choose, const Tree& tree) {
+  std::vector<double> skipping, not_skipping, shallow;
+  for (int run = 0; run < 5; ++run) {
+    skipping.push_back(run_whole(tree.path, {choose, kNothing}).seconds);
+    not_skipping.push_back(run_whole(tree.path, {choose, "--no-skip", kNothing}).seconds);
+    shallow.push_back(run_whole(tree.path, {choose, "--depth", "2", kNothing}).seconds);
+  }
+  std::sort(not_skipping.begin(), not_skipping.end());
+  std::printf("\n6. kav_choose's options on the largest tree (%ld directories), median of 5 runs\n",
+              tree.directories);
+  std::printf("   %-52s%12s\n", "whole walk, node_modules skipped (the default)",
+              figure(median(skipping)).c_str());
+  std::printf("   %-52s%12s   (runs from %s to %s)\n", "whole walk, --no-skip",
+              figure(median(not_skipping)).c_str(), figure(not_skipping.front()).c_str(),
+              figure(not_skipping.back()).c_str());
+  std::printf("   %-52s%12.2f\n", "ratio (goal: 1.00 within the runs' spread)",
+              median(skipping) / std::max(1e-9, median(not_skipping)));
+  std::printf("   %-52s%12s\n", "--depth 2, whole walk", figure(median(shallow)).c_str());
+  if (installed("strace")) {
+    const long opened = directories_opened(tree.path, choose, {"--depth", "2", kNothing});
+    std::printf("   %-52s%12ld   (the start and its %ld subdirectories: 1 + %ld)\n",
+                "--depth 2, directories opened (strace)", opened, subdirectories(tree.path),
+                subdirectories(tree.path));
+  } else {
+    std::printf("   --depth 2, directories opened: left out, strace is not installed\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -274,5 +344,6 @@ int main(int argc, char** argv) {
     const long more = sizes[at].directories - sizes[0].directories;
     return std::to_string((row.peak_kib - rows[0].peak_kib) * 100000 / std::max(1L, more)) + " KiB";
   });
+  print_options(choose, sizes.back());
   return 0;
 }

@@ -75,6 +75,10 @@ bool read_option(const std::vector<std::string>& arguments, std::size_t* at, Wal
     limits->skip.push_back(value);
     return true;
   }
+  if (argument == "-x" || argument == "--one-file-system") {
+    limits->one_file_system = true;
+    return true;
+  }
   if (argument == "--no-skip") {
     limits->skip.clear();
     return true;
@@ -109,6 +113,19 @@ bool read_preset(std::string_view preset, WalkLimits* limits, std::string* error
     if (!read_option(options, &at, limits, error, false)) return false;
   }
   return true;
+}
+
+// The options whose names begin with `prefix`, those that only the first
+// argument can be among them when `first`.
+std::vector<std::string> options_beginning(const std::string& prefix, bool first) {
+  std::vector<std::string> names;
+  for (const char* name : {"-d", "--depth", "-x", "--one-file-system", "--skip", "--no-skip", "-h", "--help",
+                           "--version", "--"}) {
+    const std::string_view option = name;
+    if (!first && (option == "-h" || option == "--help" || option == "--version")) continue;
+    if (option.substr(0, prefix.size()) == prefix) names.emplace_back(option);
+  }
+  return names;
 }
 
 CommandLine refused(std::string error) {
@@ -146,12 +163,26 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments, std::s
     line.action = CommandLine::complete;
     at = 2;
   }
-  while (at < arguments.size() && is_option(arguments[at])) {
-    if (arguments[at] == "--") {
+  const bool completing = line.action == CommandLine::complete;
+  while (at < arguments.size()) {
+    const std::string& argument = arguments[at];
+    // The word being completed, where an option may stand: an option.
+    if (completing && at + 1 == arguments.size() && !argument.empty() && argument[0] == '-') {
+      line.action = CommandLine::complete_options;
+      line.words = options_beginning(argument, at == 2);
+      return line;
+    }
+    if (!is_option(argument)) break;
+    if (argument == "--") {
       ++at;
       break;
     }
     if (!read_option(arguments, &at, &line.limits, &error, true)) return refused(error);
+    // The word being completed is an option's value: nothing to offer.
+    if (completing && at == arguments.size()) {
+      line.action = CommandLine::complete_options;
+      return line;
+    }
   }
   line.words.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at), arguments.end());
   for (std::string& word : line.words) trim_slashes(word);
@@ -178,13 +209,18 @@ std::string usage_text() {
          "  q and Enter         to stay here (Ctrl-C too).\n"
          "\n"
          "Options, before the words:\n"
-         "  -d N, --depth N     candidates at most N levels down (1: only those here)\n"
-         "  --skip NAME         do not go into directories named NAME, in any case\n"
-         "                      (they can still be candidates); may be given again\n"
-         "  --no-skip           forget the names to skip given so far, node_modules too\n"
-         "  --                  the words begin here: kav -- -x looks for \"-x\"\n"
-         "  -h, --help          show this help\n"
-         "  --version           show the version\n"
+         "  -d N, --depth N        candidates at most N levels down (1: only those here)\n"
+#ifdef _WIN32
+         "  -x, --one-file-system  (mount points and junctions are passed over anyway)\n"
+#else
+         "  -x, --one-file-system  not into another file system than this one's\n"
+#endif
+         "  --skip NAME            do not go into directories named NAME, in any case\n"
+         "                         (they can still be candidates); may be given again\n"
+         "  --no-skip              forget the names to skip given so far, node_modules too\n"
+         "  --                     the words begin here: kav -- -x looks for \"-x\"\n"
+         "  -h, --help             show this help\n"
+         "  --version              show the version\n"
          "Directories named node_modules are not gone into unless --no-skip is given.\n"
          "\n"
          "Exit status: 0 gone there (or the help or the version shown); 1 no\n"

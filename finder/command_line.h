@@ -15,22 +15,25 @@ namespace kav {
 ///   kav_choose --complete N [OPTION...] [--] [WORD...]
 ///   kav_choose -h | --help | --version
 /// --complete asks for the names that completing the last word offers (at
-/// most N of them); -h, --help and --version count only first, and
+/// most N of them): those of directories, or, when the last word stands
+/// where an option may and begins with a dash, those of the options (and
+/// none when it is an option's value); -h, --help and --version count only first, and
 /// whatever follows them is ignored. The options come before the words:
 /// the first argument that is no option, or the one after "--", is the
 /// first word, and every later one is a word too. The options:
 ///   -d N, --depth N, --depth=N   candidates at most N (1 or more) levels down
+///   -x, --one-file-system        not into another file system than the start's
 ///   --skip NAME, --skip=NAME     do not go into directories named NAME
 ///   --no-skip                    forget the names to skip given so far
 /// node_modules is skipped until --no-skip says otherwise. Slashes at the
 /// end of a word or a NAME are taken off, unless it is nothing but slashes.
 struct CommandLine {
-  enum Action { choose, complete, help, version, usage_error };
+  enum Action { choose, complete, complete_options, help, version, usage_error };
   Action action = choose;
-  std::vector<std::string> words;
-  WalkLimits limits;     // for choose and complete
-  std::size_t most = 0;  // for complete
-  std::string error;     // for a usage error
+  std::vector<std::string> words;  // for complete_options, the names to offer
+  WalkLimits limits;               // for choose and complete
+  std::size_t most = 0;            // for complete
+  std::string error;               // for a usage error
 };
 
 /// The name skipped when no option says otherwise: dependency trees, which

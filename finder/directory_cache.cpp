@@ -214,6 +214,7 @@ bool CachedLister::list(const std::vector<std::string_view>& path, EntrySink& si
    public:
     explicit Count(EntrySink& sink) : sink_(sink) {}
     bool wanted(std::string_view name) override { return sink_.wanted(name); }
+    bool entering(const DirectoryId& id) override { return sink_.entering(id); }
     void directory(std::string_view name) override {
       sink_.directory(name);
       ++directories;

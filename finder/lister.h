@@ -1,10 +1,21 @@
 #ifndef KAV_FINDER_LISTER_H_
 #define KAV_FINDER_LISTER_H_
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace kav {
+
+/// Where a directory lies: the device that holds it and its number there.
+/// Two directories of one identity are one directory shown in two places,
+/// as a bind mount shows it.
+struct DirectoryId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  bool operator==(const DirectoryId& other) const { return device == other.device && inode == other.inode; }
+};
 
 /// Receives the entries of one directory as it is listed.
 class EntrySink {
@@ -15,6 +26,14 @@ class EntrySink {
   /// anything more is learnt about the entry (such as whether it is a
   /// directory), so that passing a name over costs nothing.
   virtual bool wanted(std::string_view name) = 0;
+
+  /// Told the identity of the directory about to be listed, before any of
+  /// its entries, by a lister that knows it (the POSIX one: a directory's
+  /// device and inode cost one call on what it has open anyway). Returns
+  /// false when the directory is not to be gone into: the lister then
+  /// gives none of its entries and need not read them. A sink that passes
+  /// entries on passes this on too.
+  virtual bool entering(const DirectoryId& id) = 0;
 
   /// A wanted entry that is a directory of its own: never a symbolic link
   /// (or, on Windows, any other reparse point).

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -31,6 +32,15 @@ constexpr rlim_t kMostDescriptors = 1 << 16;
 bool is_directory_here(int dir, const char* name) {
   struct stat info {};
   return ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Whether `sink` goes into the open directory `dir`, told its device and
+// inode. One that cannot be asked is gone into, as before.
+bool entered(int dir, EntrySink& sink) {
+  struct stat info {};
+  if (::fstat(dir, &info) != 0) return true;
+  return sink.entering(
+      DirectoryId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
 }
 
 DirectoryAccess::Opened failure(int error) {
@@ -110,6 +120,7 @@ void PosixDirectories::close(Handle handle) { ::close(static_cast<int>(handle));
 // spares the stat and fcntl calls that fdopendir makes for every directory.
 bool PosixDirectories::read(Handle handle, EntrySink& sink) {
   const int dir = static_cast<int>(handle);
+  if (!entered(dir, sink)) return true;
   alignas(8) char buffer[32 * 1024];
   for (;;) {
     const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
@@ -133,6 +144,7 @@ bool PosixDirectories::read(Handle handle, EntrySink& sink) {
 #else
 bool PosixDirectories::read(Handle handle, EntrySink& sink) {
   const int dir = static_cast<int>(handle);
+  if (!entered(dir, sink)) return true;
   const int own = ::dup(dir);
   if (own < 0) return false;
   DIR* stream = ::fdopendir(own);

@@ -15,13 +15,21 @@ constexpr std::size_t kRun = 8;
 // Keeps what a worker's lister finds, for the walk's sink to get later.
 class Keep : public EntrySink {
  public:
-  Keep(EntrySink& walk, std::vector<std::string>& names) : walk_(walk), names_(names) {}
+  Keep(EntrySink& walk, std::vector<std::string>& names, DirectoryId& id, bool& known)
+      : walk_(walk), names_(names), id_(id), known_(known) {}
   bool wanted(std::string_view name) override { return walk_.wanted(name); }
+  bool entering(const DirectoryId& id) override {
+    id_ = id;
+    known_ = true;
+    return true;
+  }
   void directory(std::string_view name) override { names_.emplace_back(name); }
 
  private:
   EntrySink& walk_;
   std::vector<std::string>& names_;
+  DirectoryId& id_;
+  bool& known_;
 };
 
 bool same_path(const std::vector<std::string>& kept, const std::vector<std::string_view>& path) {
@@ -63,7 +71,7 @@ ReadAhead::~ReadAhead() {
 
 void ReadAhead::read(Lister& lister, Listing& listing) {
   std::vector<std::string_view> path(listing.path.begin(), listing.path.end());
-  Keep keep(*listing.sink, listing.names);
+  Keep keep(*listing.sink, listing.names, listing.id, listing.known);
   try {
     listing.readable = lister.list(path, keep);
   } catch (const std::bad_alloc&) {
@@ -156,6 +164,7 @@ bool ReadAhead::list(const std::vector<std::string_view>& path, EntrySink& sink)
   if (next_ < first_) next_ = first_;
   hold.unlock();
   if (taken.failed) throw std::bad_alloc();
+  if (taken.known && !sink.entering(taken.id)) return taken.readable;
   for (const std::string& name : taken.names) sink.directory(name);
   return taken.readable;
 }

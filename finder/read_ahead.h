@@ -26,7 +26,9 @@ namespace kav {
 ///
 /// Only the names the walk wants (as its sink says; asked on the workers,
 /// so wanted() must be safe to call from any thread) and that are
-/// directories are kept; the walk's own sink then gets them.
+/// directories are kept; the walk's own sink then gets them, after the
+/// directory's identity when the lister told it (on the walk's thread:
+/// where it is declined, the sink gets no names).
 class ReadAhead final : public Lister {
  public:
   /// The most workers that help: past it the walk itself is the bound.
@@ -55,6 +57,8 @@ class ReadAhead final : public Lister {
     std::vector<std::string> path;
     EntrySink* sink = nullptr;
     std::vector<std::string> names;  // its wanted directories
+    DirectoryId id;                  // as the lister told it,
+    bool known = false;              // if it did
     bool readable = false;
     bool taken = false;  // a worker, or the walk, is reading it
     bool done = false;

@@ -28,6 +28,16 @@ std::string as_lines(std::string_view text, std::string_view line_end) {
   return lines;
 }
 
+// `names`, each on a line of its own.
+std::string one_a_line(const std::vector<std::string>& names) {
+  std::string lines;
+  for (const std::string& name : names) {
+    lines += name;
+    lines += '\n';
+  }
+  return lines;
+}
+
 class Run {
  public:
   explicit Run(ChoosePlatform& platform) : platform_(platform) {}
@@ -148,6 +158,8 @@ ExitStatus run_choose(const std::vector<std::string>& arguments, ChoosePlatform&
       return ExitStatus::usage;
     case CommandLine::complete:
       return run.complete(line);
+    case CommandLine::complete_options:
+      return run.print_lines(one_a_line(line.words)) ? ExitStatus::success : ExitStatus::failure;
     case CommandLine::choose:
       break;
   }

@@ -122,7 +122,8 @@ class Walk : public EntrySink {
         separator_(separator),
         depth_(limits.depth),
         skip_(limits.skip),
-        skipping_(!limits.skip.empty()) {}
+        skipping_(!limits.skip.empty()),
+        one_file_system_(limits.one_file_system) {}
 
   bool run() {
     nodes_.push_back(Node{names_.add(""), 0, 0, 0, 0});
@@ -150,7 +151,19 @@ class Walk : public EntrySink {
 
   bool wanted(std::string_view name) override { return name.empty() || name[0] != '.'; }
 
+  bool entering(const DirectoryId& id) override {
+    entered_ = id;
+    known_ = true;
+    if (parent_ == 0) {
+      start_device_ = id.device;
+      return true;
+    }
+    declined_ = (one_file_system_ && id.device != start_device_) || is_ancestor(id);
+    return !declined_;
+  }
+
   void directory(std::string_view name) override {
+    if (declined_) return;
     if (nodes_.size() >= UINT32_MAX || name.size() > UINT16_MAX) throw std::bad_alloc();
     const Node& parent = nodes_[parent_];
     const int progress = matcher_.advance(parent.progress, name);
@@ -170,14 +183,37 @@ class Walk : public EntrySink {
     std::reverse(path.begin(), path.end());
   }
 
+  // Whether `id` is that of an ancestor of the directory being listed
+  // (which is below the start). Only directories with subdirectories have
+  // their identities kept, and every ancestor has subdirectories.
+  bool is_ancestor(const DirectoryId& id) const {
+    std::uint32_t at = parent_;
+    do {
+      at = nodes_[at].parent;
+      const auto kept = std::lower_bound(parents_.begin(), parents_.end(), at);
+      if (kept != parents_.end() && *kept == at &&
+          parent_ids_[static_cast<std::size_t>(kept - parents_.begin())] == id)
+        return true;
+    } while (at != 0);
+    return false;
+  }
+
   // Lists one directory, puts its children in order and hands on those
   // that are candidates.
   bool list_one(std::uint32_t parent) {
     path_of(parent, path_);
 
     parent_ = parent;
+    known_ = false;
+    declined_ = false;
     const std::size_t first = nodes_.size();
     if (!lister_.list(path_, *this)) sink_.unreadable();  // and passed over
+    // Directories are listed in the order of their indexes, so the kept
+    // identities stay in that order.
+    if (known_ && nodes_.size() > first) {
+      parents_.push_back(parent);
+      parent_ids_.push_back(entered_);
+    }
     const auto children = nodes_.begin() + static_cast<std::ptrdiff_t>(first);
     std::sort(children, nodes_.end(),
               [this](const Node& a, const Node& b) { return before_as_parent(name_of(a), name_of(b)); });
@@ -222,9 +258,20 @@ class Walk : public EntrySink {
   const std::size_t depth_;
   const NameSet skip_;
   const bool skipping_;
+  const bool one_file_system_;
   NameStore names_;
   std::deque<Node> nodes_;
   std::uint32_t parent_ = 0;  // the directory being listed
+  // The directories with subdirectories, in index order, and their
+  // identities: the ancestors that a directory is compared with.
+  std::vector<std::uint32_t> parents_;
+  std::vector<DirectoryId> parent_ids_;
+  std::uint64_t start_device_ = 0;
+  // The directory being listed: its identity, when the lister told it, and
+  // whether it is not gone into after all.
+  DirectoryId entered_;
+  bool known_ = false;
+  bool declined_ = false;
   std::vector<std::string_view> path_;
   std::vector<std::string_view> ahead_;
   std::vector<std::size_t> matched_;

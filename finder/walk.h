@@ -49,11 +49,17 @@ struct WalkLimits {
   /// Names of directories not gone into, compared as the matcher compares
   /// names: in any case.
   std::vector<std::string> skip;
+  /// Not into directories on another device than the start's, where the
+  /// lister tells identities (a mount point is a candidate, unread).
+  bool one_file_system = false;
 };
 
 /// Walks the tree of `lister` level by level from its starting directory,
 /// passing over every name that begins with a dot and (by the lister's
-/// contract) symbolic links, and what cannot be read, within `limits`.
+/// contract) symbolic links, and what cannot be read, within `limits`. A
+/// directory whose identity (when the lister tells it) is that of one of
+/// its ancestors, as a bind mount of a directory inside itself makes it, is
+/// a candidate but is not gone into: its tree is already being walked.
 /// Every directory of a level is listed before any of the next, so the
 /// candidates of each are final as soon as its parent has been listed, and
 /// are handed on then. Returns false when the sink stopped it.

@@ -413,6 +413,8 @@ const WithOptions kOptionRows[] = {
      0},
     {"complete_skips_too", {"--complete", "100", "pkg"}, "", "", "", "", "", 0},
     {"complete_with_no_skip", {"--complete", "100", "pkg"}, "--no-skip", "", "pkg\n", "", "", 0},
+    {"complete_offers_the_options", {"--complete", "100", "-x", "--s"}, "", "", "--skip\n", "", "", 0},
+    {"complete_offers_nothing_for_a_value", {"--complete", "100", "--skip", "s"}, "", "", "", "", "", 0},
 };
 
 class OptionRows : public ::testing::TestWithParam<WithOptions> {};
@@ -610,6 +612,11 @@ class Mounted {
   ~Mounted() {
     if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
   }
+  /// Shows `from` at `at` too, as `mount --bind` does.
+  struct Bind {};
+  Mounted(Bind, const std::string& from, const std::string& at) : at_(at) {
+    mounted_ = ::geteuid() == 0 && ::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
   Mounted(const Mounted&) = delete;
   Mounted& operator=(const Mounted&) = delete;
   bool ok() const { return mounted_; }
@@ -621,6 +628,57 @@ class Mounted {
   std::string at_;
   bool mounted_ = false;
 };
+
+struct OnTheMounts {
+  std::vector<std::string> args;
+  std::string out;
+  int status;
+};
+
+// Runs each row's kav_choose in `tree`, no picker wanted.
+void expect_rows(const TempDir& tree, const std::vector<OnTheMounts>& rows) {
+  for (const OnTheMounts& row : rows) {
+    TempDir tmp;
+    ChildSetup setup = choose_setup(tree, tmp, row.args);
+    setup.environment.push_back("KAV_OPTIONS");
+    const ChildRun run = run_picker(setup);
+    EXPECT_EQ(run.out, row.out) << ::testing::PrintToString(row.args) << ": " << run.err;
+    EXPECT_EQ(run.status, row.status) << ::testing::PrintToString(row.args);
+  }
+}
+
+// -x does not go into a file system mounted inside the tree; the mount
+// point itself is a candidate.
+TEST(Choose, OneFileSystemLeavesATmpfsMountedInsideUnread) {
+  TempDir tree;
+  fs::create_directories(tree / "data/x_here");
+  fs::create_directories(tree / "mnt");
+  const Mounted other(tree / "mnt", "size=64k");
+  if (!other.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  fs::create_directories(tree / "mnt/x_there/x_deeper");
+  expect_rows(tree, {
+                        {{"-x", "x_"}, "data/x_here", 0},
+                        {{"--one-file-system", "mnt"}, "mnt", 0},
+                        {{"--complete", "100", "-x", "x_"}, "x_here\n", 0},
+                        {{"--complete", "100", "x_"}, "x_here\nx_there\nx_deeper\n", 0},
+                    });
+}
+
+// A directory bound inside itself is a tree without end: the walk does
+// not go into a directory that is one of its ancestors, with -x or without.
+TEST(Choose, ABindMountLoopEndsTheDescentThere) {
+  TempDir tree;
+  fs::create_directories(tree / "a/b/loop");
+  fs::create_directories(tree / "c");
+  const Mounted loop(Mounted::Bind{}, tree.path(), tree / "a/b/loop");
+  if (!loop.ok()) GTEST_SKIP() << "cannot bind-mount here (needs root)";
+  expect_rows(tree, {
+                        {{"loop"}, "a/b/loop", 0},
+                        {{"-x", "loop"}, "a/b/loop", 0},
+                        {{"c"}, "c", 0},
+                        {{"--complete", "100", ""}, "a\nc\nb\nloop\n", 0},
+                    });
+}
 
 TEST(Choose, AReadOnlyOrFullTmpdirIsNamedWithTheReason) {
   TempDir tree;
@@ -751,7 +809,8 @@ TEST(Choose, CtrlZAtThePromptStopsNothing) {
 long directories_opened(const std::string& dir, const std::vector<std::string>& args) {
   TempDir traced;
   ChildSetup setup;
-  setup.command = {"strace", "-f", "-qq", "-e", "trace=openat", "-o", traced / "calls", KAV_CHOOSE_PATH};
+  setup.command = {"strace",         "-f",           "-qq", "-e", "trace=openat,openat2", "-o",
+                   traced / "calls", KAV_CHOOSE_PATH};
   setup.command.insert(setup.command.end(), args.begin(), args.end());
   setup.dir = dir;
   // The leak checker of a sanitizer build cannot work under strace.
@@ -767,7 +826,7 @@ long directories_opened(const std::string& dir, const std::vector<std::string>& 
   return opened;
 }
 
-TEST(Complete, StopsEarlyOnALargeTree) {
+TEST(Complete, StopsEarlyOnALargeTreeAndADepthOpensOnlyTheLevelsAboveIt) {
   TempDir tree;
   for (int a = 0; a < 20; ++a) {
     for (int b = 0; b < 20; ++b) {
@@ -783,6 +842,11 @@ TEST(Complete, StopsEarlyOnALargeTree) {
   EXPECT_EQ(directories_opened(tree.path(), {"--complete", "15", "e"}), 2);
   // Against the whole walk, which opens every directory.
   EXPECT_GE(directories_opened(tree.path(), {"no_such_name"}), 1 + 20 + 20 * 20 + 20 * 20 * 5);
+  // A depth limit opens the levels above it only, once each: the start, and
+  // then its twenty subdirectories.
+  EXPECT_EQ(directories_opened(tree.path(), {"-d", "1", "no_such_name"}), 1);
+  EXPECT_EQ(directories_opened(tree.path(), {"-d", "2", "no_such_name"}), 1 + 20);
+  EXPECT_EQ(directories_opened(tree.path(), {"--depth", "3", "no_such_name"}), 1 + 20 + 20 * 20);
 }
 
 // With $TMPDIR below the current directory, one run's private directory is
@@ -972,6 +1036,9 @@ const WithOptions kWindowsOptionRows[] = {
      "",
      "",
      0},
+    // Mount points and junctions are reparse points, passed over anyway.
+    {"one_file_system_is_taken", {"-x", "-d", "1", "lvl"}, "", "", "lvl1", "", "", 0},
+    {"complete_offers_the_options", {"--complete", "100", "--no"}, "", "", "--no-skip\r\n", "", "", 0},
 };
 
 class WindowsOptionRows : public ::testing::TestWithParam<WithOptions> {};

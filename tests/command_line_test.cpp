@@ -21,6 +21,7 @@ struct Parse {
   std::size_t depth;
   Words skip;
   std::string error;
+  bool one_file_system = false;
 };
 
 void PrintTo(const Parse& row, std::ostream* out) { *out << row.name; }
@@ -81,6 +82,84 @@ const Parse kParses[] = {
      "",
      CommandLine::choose,
      {"er", "/"},
+     kAll,
+     kDefaultSkip,
+     ""},
+    {"one_file_system", {"-x", "x"}, "", CommandLine::choose, {"x"}, kAll, kDefaultSkip, "", true},
+    {"one_file_system_long",
+     {"--one-file-system", "--", "-x"},
+     "",
+     CommandLine::choose,
+     {"-x"},
+     kAll,
+     kDefaultSkip,
+     "",
+     true},
+    {"one_file_system_preset", {"x"}, "-x", CommandLine::choose, {"x"}, kAll, kDefaultSkip, "", true},
+    // Completion: option names where an option may stand, nothing for an
+    // option's value, words after the options.
+    {"complete_option_names",
+     {"--complete", "10", "--"},
+     "",
+     CommandLine::complete_options,
+     {"--depth", "--one-file-system", "--skip", "--no-skip", "--help", "--version", "--"},
+     kAll,
+     kDefaultSkip,
+     ""},
+    {"complete_every_option",
+     {"--complete", "10", "-"},
+     "",
+     CommandLine::complete_options,
+     {"-d", "--depth", "-x", "--one-file-system", "--skip", "--no-skip", "-h", "--help", "--version", "--"},
+     kAll,
+     kDefaultSkip,
+     ""},
+    {"complete_options_after_options",
+     {"--complete", "10", "-x", "--s"},
+     "",
+     CommandLine::complete_options,
+     {"--skip"},
+     kAll,
+     kDefaultSkip,
+     "",
+     true},
+    {"complete_no_help_after_options",
+     {"--complete", "10", "-d", "2", "--"},
+     "",
+     CommandLine::complete_options,
+     {"--depth", "--one-file-system", "--skip", "--no-skip", "--"},
+     2,
+     kDefaultSkip,
+     ""},
+    {"complete_no_such_option",
+     {"--complete", "10", "--z"},
+     "",
+     CommandLine::complete_options,
+     {},
+     kAll,
+     kDefaultSkip,
+     ""},
+    {"complete_an_options_value",
+     {"--complete", "10", "--skip", "no"},
+     "",
+     CommandLine::complete_options,
+     {},
+     kAll,
+     {"node_modules", "no"},
+     ""},
+    {"complete_a_dash_word_after_double_dash",
+     {"--complete", "10", "--", "-x"},
+     "",
+     CommandLine::complete,
+     {"-x"},
+     kAll,
+     kDefaultSkip,
+     ""},
+    {"complete_a_dash_word_after_a_word",
+     {"--complete", "10", "a", "-x"},
+     "",
+     CommandLine::complete,
+     {"a", "-x"},
      kAll,
      kDefaultSkip,
      ""},
@@ -265,10 +344,14 @@ TEST_P(ParseRows, Parse) {
   const CommandLine line = parse_command_line(row.arguments, row.preset);
   EXPECT_EQ(line.action, row.action);
   EXPECT_EQ(line.error, row.error);
+  if (row.action == CommandLine::complete_options) {
+    EXPECT_EQ(line.words, row.words);
+  }
   if (row.action != CommandLine::choose && row.action != CommandLine::complete) return;
   EXPECT_EQ(line.words, row.words);
   EXPECT_EQ(line.limits.depth, row.depth);
   EXPECT_EQ(line.limits.skip, row.skip);
+  EXPECT_EQ(line.limits.one_file_system, row.one_file_system);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ParseRows, ::testing::ValuesIn(kParses),

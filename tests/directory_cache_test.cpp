@@ -297,6 +297,7 @@ TEST(DirectoryCache, CountsWhatCannotBeReadAndNotWhatIsGone) {
   CachedLister lister(cache);
   struct Names : EntrySink {
     bool wanted(std::string_view) override { return true; }
+    bool entering(const DirectoryId&) override { return true; }
     void directory(std::string_view name) override { names.emplace_back(name); }
     Paths names;
   } names;

@@ -38,6 +38,11 @@ VirtualTree a_larger_tree() {
   tree.add("d3/.cache/f2");
   tree.add("d4/bad\nname/f3");
   tree.make_unreadable("d5/e2");
+  // A loop, and a file system of its own: the walk learns of them from
+  // what the lister tells before each directory's names.
+  tree.bind("d2/e1/back", "d2");
+  tree.add("mnt/inside/f9");
+  tree.mount("mnt");
   return tree;
 }
 
@@ -75,24 +80,29 @@ struct Copies {
 
 TEST(ReadAhead, GivesTheSameCandidatesInTheSameOrderReadingEachDirectoryOnce) {
   const kavtest::LocaleScope locale("C");
-  for (const std::vector<std::string>& words : {std::vector<std::string>{}, {"f"}, {"x", "f2"}}) {
-    const Matcher matcher(words);
-    VirtualTree plain = a_larger_tree();
-    Collect expected;
-    ASSERT_TRUE(walk(plain, matcher, expected, '/'));
+  WalkLimits one_file_system;
+  one_file_system.one_file_system = true;
+  for (const WalkLimits& limits : {WalkLimits{}, one_file_system}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{}, {"f"}, {"x", "f2"}}) {
+      const Matcher matcher(words);
+      VirtualTree plain = a_larger_tree();
+      Collect expected;
+      ASSERT_TRUE(walk(plain, matcher, expected, '/', limits));
 
-    const VirtualTree tree = a_larger_tree();
-    Copies copies(tree);
-    Collect got;
-    {
-      ReadAhead ahead([&copies] { return copies.make(); }, 3);
-      EXPECT_TRUE(walk(ahead, matcher, got, '/'));
+      const VirtualTree tree = a_larger_tree();
+      Copies copies(tree);
+      Collect got;
+      got.stop_after = 5000;  // a loop gone into would never end
+      {
+        ReadAhead ahead([&copies] { return copies.make(); }, 3);
+        EXPECT_TRUE(walk(ahead, matcher, got, '/', limits));
+      }
+      EXPECT_EQ(got.paths, expected.paths);
+      EXPECT_EQ(got.left, expected.left);
+      Paths listed = plain.listed;
+      std::sort(listed.begin(), listed.end());
+      EXPECT_EQ(copies.all_listed(), listed) << "each directory read once, and none that is passed over";
     }
-    EXPECT_EQ(got.paths, expected.paths);
-    EXPECT_EQ(got.left, expected.left);
-    Paths listed = plain.listed;
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(copies.all_listed(), listed) << "each directory read once, and none that is passed over";
   }
 }
 

@@ -1,6 +1,7 @@
 #ifndef KAV_TESTS_VIRTUAL_TREE_H_
 #define KAV_TESTS_VIRTUAL_TREE_H_
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,6 +14,8 @@ namespace kavtest {
 
 /// A directory tree in memory, listed the way a real one is: entries come
 /// in the order they were added (not sorted), files and links among them.
+/// Each directory tells its identity before its entries, as on POSIX: one
+/// device, and a number of its own, unless mounted or bound otherwise.
 class VirtualTree : public kav::Lister {
  public:
   enum class Kind { directory, file, link };
@@ -27,10 +30,15 @@ class VirtualTree : public kav::Lister {
           path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
       const bool last = slash == std::string::npos;
       std::vector<Entry>& entries = dirs_[parent];
+      // Numbered as made, so that every copy of the tree numbers alike.
+      inodes_.emplace(parent, inodes_.size() + 1);
       bool known = false;
       for (const Entry& entry : entries) known = known || entry.name == name;
       if (!known) entries.push_back(Entry{name, last ? kind : Kind::directory});
-      if (last) break;
+      if (last) {
+        if (kind == Kind::directory) inodes_.emplace(path, inodes_.size() + 1);
+        break;
+      }
       parent = parent.empty() ? name : parent + "/" + name;
       from = slash + 1;
     }
@@ -38,6 +46,18 @@ class VirtualTree : public kav::Lister {
 
   /// Makes the directory at `path` fail to be read, as one without rights.
   void make_unreadable(const std::string& path) { unreadable_.push_back(path); }
+
+  /// Puts the directory at `path`, and all below it, on a device of its
+  /// own, as a file system mounted there.
+  void mount(const std::string& path) { mounts_[path] = mounts_.size() + 2; }
+
+  /// Shows the directory at `target` ("" for the top) at `path` too, with
+  /// its identity and entries, as `mount --bind target path` does; a target
+  /// above `path` makes a tree without end.
+  void bind(const std::string& path, const std::string& target) {
+    add(path);
+    binds_[path] = target;
+  }
 
   /// Called as each directory is about to be listed, with its path ("" for
   /// the top); it stands for a directory that takes long to read.
@@ -53,10 +73,12 @@ class VirtualTree : public kav::Lister {
     for (std::string_view name : path) key += (key.empty() ? "" : "/") + std::string(name);
     listed.push_back(key);
     if (on_list) on_list(key);
+    const std::string shown = bound(key);
     for (const std::string& bad : unreadable_) {
-      if (bad == key) return false;
+      if (bad == shown) return false;
     }
-    for (const Entry& entry : dirs_[key]) {
+    if (!sink.entering(id_of(shown))) return true;
+    for (const Entry& entry : dirs_[shown]) {
       if (!sink.wanted(entry.name)) continue;
       looked_at.push_back(key.empty() ? entry.name : key + "/" + entry.name);
       if (entry.kind == Kind::directory) sink.directory(entry.name);
@@ -69,8 +91,39 @@ class VirtualTree : public kav::Lister {
     std::string name;
     Kind kind;
   };
+  // The directory that `key` shows, binds followed.
+  std::string bound(std::string key) const {
+    for (bool again = true; again;) {
+      again = false;
+      for (const auto& [path, target] : binds_) {
+        if (key != path && key.rfind(path + "/", 0) != 0) continue;
+        const std::string rest = key.substr(path.size());
+        key = target.empty() ? (rest.empty() ? "" : rest.substr(1)) : target + rest;
+        again = true;
+        break;
+      }
+    }
+    return key;
+  }
+
+  kav::DirectoryId id_of(const std::string& key) const {
+    std::uint64_t device = 1;
+    std::size_t longest = 0;
+    for (const auto& [path, number] : mounts_) {
+      if ((key == path || key.rfind(path + "/", 0) == 0) && path.size() + 1 > longest) {
+        device = number;
+        longest = path.size() + 1;
+      }
+    }
+    const auto known = inodes_.find(key);
+    return kav::DirectoryId{device, known != inodes_.end() ? known->second : 0};
+  }
+
   std::map<std::string, std::vector<Entry>> dirs_;
   std::vector<std::string> unreadable_;
+  std::map<std::string, std::uint64_t> mounts_;
+  std::map<std::string, std::string> binds_;
+  std::map<std::string, std::uint64_t> inodes_;
 };
 
 }  // namespace kavtest

@@ -23,6 +23,8 @@ std::vector<std::string> walked(VirtualTree& tree, const std::vector<std::string
   const kavtest::LocaleScope locale("C");
   const Matcher matcher(words);
   Collect sink;
+  // A walk without end (a loop gone into) fails here rather than runs on.
+  sink.stop_after = 10000;
   EXPECT_TRUE(walk(tree, matcher, sink, '/', limits));
   if (left != nullptr) *left = sink.left;
   return sink.paths;
@@ -248,6 +250,50 @@ TEST(Walk, ReadsNoDeeperThanTheDepthAllows) {
   tree.listed.clear();
   EXPECT_EQ(walked(tree, {"d"}), (Paths{"a/b/c/d"}));
   EXPECT_EQ(tree.listed.size(), 8u);
+}
+
+// A directory bound inside itself shows its whole tree again, without end:
+// the walk stops going down where a directory is one of its ancestors, and
+// takes it as a candidate all the same. Two directories of one identity
+// side by side are no loop.
+TEST(Walk, DoesNotGoIntoADirectoryThatIsItsOwnAncestor) {
+  VirtualTree tree;
+  for (const char* path : {"a/b/x", "c/x"}) tree.add(path);
+  tree.bind("a/b/up", "a");
+  tree.bind("top", "");
+  tree.bind("c/twin", "a/b");
+  // c/twin/up is a, no ancestor of it on this path, so it is gone into;
+  // its b is c/twin, which is.
+  const Paths all = {"a",      "c",     "top",       "a/b",      "c/twin",     "c/x",
+                     "a/b/up", "a/b/x", "c/twin/up", "c/twin/x", "c/twin/up/b"};
+  EXPECT_EQ(walked(tree, {}), all);
+  for (const char* unread : {"a/b/up/", "top/"}) {
+    for (const std::string& listed : tree.listed) EXPECT_NE(listed.rfind(unread, 0), 0u) << listed;
+  }
+  // Only the top's own subdirectories are gone into: each later loop goes
+  // back to one of them.
+  for (const std::string& listed : tree.looked_at) EXPECT_NE(listed.rfind("top/", 0), 0u) << listed;
+  // With -x just the same.
+  WalkLimits limits;
+  limits.one_file_system = true;
+  EXPECT_EQ(walked(tree, {}, nullptr, limits), all);
+}
+
+TEST(Walk, OnOneFileSystemDoesNotGoIntoAMountButTakesIt) {
+  VirtualTree tree;
+  for (const char* path : {"m/inside/deeper", "m2/inside", "plain/inside", "plain/m3/inside"}) tree.add(path);
+  tree.mount("m");
+  tree.mount("plain/m3");
+  WalkLimits limits;
+  limits.one_file_system = true;
+  EXPECT_EQ(walked(tree, {"m"}, nullptr, limits), (Paths{"m", "m2", "plain/m3"}));
+  EXPECT_EQ(walked(tree, {"inside"}, nullptr, limits), (Paths{"m2/inside", "plain/inside"}));
+  for (const std::string& name : tree.looked_at) {
+    EXPECT_NE(name.rfind("m/", 0), 0u) << name;
+    EXPECT_NE(name.rfind("plain/m3/", 0), 0u) << name;
+  }
+  // Without it, every file system is walked.
+  EXPECT_EQ(walked(tree, {"inside"}), (Paths{"m/inside", "m2/inside", "plain/inside", "plain/m3/inside"}));
 }
 
 }  // namespace
