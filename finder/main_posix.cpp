@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "cpu_count.h"
+#include "messages.h"
 #include "posix_lister.h"
+#include "posix_paths.h"
 #include "posix_session.h"
 #include "posix_signals.h"
 #include "read_ahead.h"
@@ -48,9 +50,19 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-bool is_program(const std::string& path) {
+// Whether `path` is a program this user may run; `*why` says why not.
+bool is_program(const std::string& path, std::string* why = nullptr) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  int error = 0;
+  if (::stat(path.c_str(), &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0) {
+    error = EACCES;
+  }
+  if (error != 0 && why != nullptr) *why = std::strerror(error);
+  return error == 0;
 }
 
 std::string absolute(const std::string& path) {
@@ -79,11 +91,15 @@ std::string own_directory(const char* argv0) {
 // The picker: $KAV_PICKER when set, else beside kav_choose (a build tree),
 // else where the install puts it from kav_choose's place (bin/ and
 // libexec/kav/), else on PATH. The picker runs in another directory, so the
-// path is made absolute. Empty when there is none.
-std::string find_picker(const char* argv0) {
+// path is made absolute. Empty when there is none; `*missing` then names
+// what $KAV_PICKER held, when that was it.
+std::string find_picker(const char* argv0, std::string* missing) {
   if (const char* chosen = std::getenv("KAV_PICKER"); chosen != nullptr && *chosen != '\0') {
-    const std::string path = absolute(chosen);
-    return is_program(path) ? path : "";
+    std::string path = absolute(chosen);
+    std::string why;
+    if (is_program(path, &why)) return path;
+    *missing = kav::unusable_variable_message("KAV_PICKER", chosen, why);
+    return "";
   }
   if (const std::string here = own_directory(argv0); !here.empty()) {
     for (std::string path : {here + "/kav_picker", here + "/" KAV_PICKER_FROM_CHOOSE "/kav_picker"}) {
@@ -151,10 +167,20 @@ class PosixPlatform final : public kav::ChoosePlatform {
   kav::PickerSession& session() override {
     if (!session_) {
       const char* tmpdir = std::getenv("TMPDIR");
-      session_ = std::make_unique<kav::PosixSession>(find_picker(argv0_), dialogue(),
+      std::string missing;
+      std::string picker = find_picker(argv0_, &missing);
+      session_ = std::make_unique<kav::PosixSession>(std::move(picker), std::move(missing), dialogue(),
                                                      tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp");
     }
     return *session_;
+  }
+
+  kav::PathWriter* path_writer() override {
+    if (!writer_) {
+      writer_ = std::make_unique<kav::PosixPathWriter>(kav::locale_is_utf8(),
+                                                       kav::start_directory(std::getenv("PWD")).size());
+    }
+    return writer_.get();
   }
 
   bool write_out(std::string_view bytes) override { return write_all(1, bytes); }
@@ -185,6 +211,7 @@ class PosixPlatform final : public kav::ChoosePlatform {
   std::unique_ptr<kav::PosixTree> tree_;
   std::unique_ptr<kav::PosixSession> session_;
   std::unique_ptr<DescriptorSink> terminal_;
+  std::unique_ptr<kav::PosixPathWriter> writer_;
 };
 
 }  // namespace

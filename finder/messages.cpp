@@ -34,6 +34,15 @@ std::string searched_for(const std::vector<std::string>& words) {
   return quoted(words.back()) + below(words);
 }
 
+std::string unusable_variable_message(std::string_view variable, std::string_view value,
+                                      std::string_view reason) {
+  std::string message = "cannot run ";
+  message.append(variable).append("='").append(value).append("': ").append(reason);
+  return message;
+}
+
+std::string unreadable_start_message() { return "cannot read this directory"; }
+
 std::string left_out_message(LeftOut why, long count, unsigned code_page) {
   const bool one = count == 1;
   switch (why) {
@@ -51,6 +60,12 @@ std::string left_out_message(LeftOut why, long count, unsigned code_page) {
              " would enter as another or cannot enter (a name that ends in a dot or a blank or is a "
              "device's, "
              "or a path too long for cd)";
+    case LeftOut::too_long:
+      return "left out " + count_of(count) + (one ? " whose path is" : " whose paths are") +
+             " too long to enter from here";
+    case LeftOut::not_searchable:
+      return "left out " + count_of(count) + " that you may not enter (no search permission on " +
+             (one ? "it" : "them") + " or above)";
   }
   return {};
 }

@@ -2,6 +2,7 @@
 #define KAV_FINDER_MESSAGES_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "path_writer.h"
@@ -17,6 +18,14 @@ std::string no_candidate_message(const std::vector<std::string>& words);
 /// What a search for `words` looks for, as the messages quote it: "'src'",
 /// "'src' below 'parser'".
 std::string searched_for(const std::vector<std::string>& words);
+
+/// For the program that the environment variable `variable` names as
+/// `value`, which cannot be run for `reason`.
+std::string unusable_variable_message(std::string_view variable, std::string_view value,
+                                      std::string_view reason);
+
+/// For a search whose starting directory could not be read.
+std::string unreadable_start_message();
 
 /// For `count` candidates (at least one) left out for the reason `why`;
 /// `code_page` is the console's, named in the message for paths it cannot

@@ -14,12 +14,14 @@ enum class LeftOut {
   outside_code_page,  // the console's code page cannot hold its path exactly
   bang,               // its path holds a ! that cmd's delayed expansion would expand
   not_enterable,      // cmd would enter another directory, or none (cmd_path.h)
+  too_long,           // joined to the current directory, longer than the shell's cd takes
+  not_searchable,     // it or a directory above it may not be searched by this user
 };
 
 /// How many candidates were left out, for each reason.
 class LeftOutCounts {
  public:
-  static constexpr std::size_t kReasons = 4;
+  static constexpr std::size_t kReasons = 6;
 
   long& operator[](LeftOut why) { return counts_[static_cast<std::size_t>(why)]; }
   long operator[](LeftOut why) const { return counts_[static_cast<std::size_t>(why)]; }

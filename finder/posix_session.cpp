@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -19,6 +20,28 @@ namespace {
 
 std::string reason(int error) { return std::strerror(error); }
 
+// Whether the selection file will find room: a directory and a pipe take
+// no blocks, so a $TMPDIR with inodes left but no space takes them and
+// fails only at the pick. Writes as much as the longest selection and
+// takes it away again. Returns 0, or the error that a full $TMPDIR gives.
+int room_for_selection(const std::string& selection) {
+  const int fd = ::open(selection.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  static const char kLongest[PATH_MAX + 2] = {};
+  int error = 0;
+  for (std::size_t done = 0; done < sizeof kLongest && error == 0;) {
+    const ssize_t wrote = ::write(fd, kLongest + done, sizeof kLongest - done);
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+    } else if (wrote == 0 || errno != EINTR) {
+      error = wrote == 0 ? EIO : errno;
+    }
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  ::unlink(selection.c_str());
+  return error;
+}
+
 // Beyond this the walk waits for the picker to read, so that a listing the
 // user is not paging through does not pile up in memory.
 constexpr std::size_t kMostPending = std::size_t{8} << 20;
@@ -26,8 +49,11 @@ constexpr auto kLookEvery = std::chrono::milliseconds(5);
 
 }  // namespace
 
-PosixSession::PosixSession(std::string picker, int dialogue, std::string tmpdir)
-    : picker_(std::move(picker)), dialogue_(dialogue), tmpdir_(std::move(tmpdir)) {}
+PosixSession::PosixSession(std::string picker, std::string missing, int dialogue, std::string tmpdir)
+    : picker_(std::move(picker)),
+      missing_(std::move(missing)),
+      dialogue_(dialogue),
+      tmpdir_(std::move(tmpdir)) {}
 
 PosixSession::~PosixSession() {
   // The picker goes first, so that nothing is left to write in the
@@ -41,7 +67,7 @@ PosixSession::~PosixSession() {
 bool PosixSession::begin(std::string* error) {
   if (picker_.empty()) {
     picker_missing_ = true;
-    *error = missing_picker_message("kav_picker", "kav_choose");
+    *error = missing_.empty() ? missing_picker_message("kav_picker", "kav_choose") : missing_;
     return false;
   }
   std::string list;
@@ -65,6 +91,10 @@ bool PosixSession::begin(std::string* error) {
       *error = "cannot make the list's pipe in " + tmpdir_ + ": " + reason(errno);
       return false;
     }
+    if (const int full = room_for_selection(directory_ + "/" + kSelectionName); full != 0) {
+      *error = "cannot make a temporary directory in " + tmpdir_ + ": " + reason(full);
+      return false;
+    }
     if (!child_.start(picker_, directory_, dialogue_, error)) return false;
   }
   return open_list(list, error);
@@ -73,7 +103,10 @@ bool PosixSession::begin(std::string* error) {
 bool PosixSession::open_list(const std::string& list, std::string* error) {
   // Opening a pipe for writing waits for its reader; a picker that ended
   // before it opened the list must not leave us waiting, so the open is
-  // tried without waiting until the picker is there or gone.
+  // tried without waiting until the picker is there or gone. A picker
+  // opens its list as it starts, so the first looks come quickly; one that
+  // takes long to is looked at less and less often.
+  auto pause = kFirstOpenLook;
   for (;;) {
     list_ = ::open(list.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (list_ >= 0) return true;
@@ -84,7 +117,8 @@ bool PosixSession::open_list(const std::string& list, std::string* error) {
       return false;
     }
     if (!picker_running()) return true;  // finish() says how it ended
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, kLastOpenLook);
   }
 }
 

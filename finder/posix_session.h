@@ -10,6 +10,12 @@
 
 namespace kav {
 
+/// While the picker has not opened its list yet, kav_choose looks whether
+/// it has after this long, then after twice as long each time, up to
+/// kLastOpenLook.
+inline constexpr std::chrono::microseconds kFirstOpenLook{200};
+inline constexpr std::chrono::microseconds kLastOpenLook{20000};
+
 /// The picker run on POSIX. The list file in the private directory is a
 /// named pipe: the picker starts on it as soon as the search begins the
 /// session and shows its first page while the walk goes on; every candidate found
@@ -20,9 +26,10 @@ namespace kav {
 /// a PosixChild.
 class PosixSession final : public PickerSession {
  public:
-  /// `picker`: the picker's absolute path, or empty when none was found.
+  /// `picker`: the picker's absolute path, or empty when none was found;
+  /// `missing` then says why, or is empty for the usual message.
   /// `dialogue`: the descriptor the picker writes its pages on.
-  PosixSession(std::string picker, int dialogue, std::string tmpdir);
+  PosixSession(std::string picker, std::string missing, int dialogue, std::string tmpdir);
   ~PosixSession() override;
   PosixSession(const PosixSession&) = delete;
   PosixSession& operator=(const PosixSession&) = delete;
@@ -41,6 +48,7 @@ class PosixSession final : public PickerSession {
   void remove_private_dir();
 
   std::string picker_;
+  std::string missing_;
   int dialogue_;
   std::string tmpdir_;
   std::string directory_;

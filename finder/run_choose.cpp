@@ -102,15 +102,16 @@ class Run {
   // Says what there is to say about the search's end and writes the chosen
   // path, alone, for the caller.
   ExitStatus report(const Outcome& outcome, const std::vector<std::string>& words) {
-    for (const LeftOut why :
-         {LeftOut::not_enterable, LeftOut::outside_code_page, LeftOut::bang, LeftOut::control_character}) {
+    for (const LeftOut why : {LeftOut::not_enterable, LeftOut::outside_code_page, LeftOut::bang,
+                              LeftOut::control_character, LeftOut::too_long, LeftOut::not_searchable}) {
       if (outcome.left_out[why] > 0) say(left_out_message(why, outcome.left_out[why], platform_.code_page()));
     }
     if (platform_.interrupted()) return ExitStatus::interrupted;
-    if (outcome.unreadable > 0) say(unreadable_message(outcome.unreadable));
+    // An unreadable start is all there is to say: nothing below it was read.
+    if (outcome.unreadable > 0 && !outcome.start_unreadable) say(unreadable_message(outcome.unreadable));
     switch (outcome.kind) {
       case Outcome::none:
-        say(no_candidate_message(words));
+        say(outcome.start_unreadable ? unreadable_start_message() : no_candidate_message(words));
         return ExitStatus::failure;
       case Outcome::one:
       case Outcome::picked:

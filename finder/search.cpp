@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "picker_handoff.h"
@@ -10,6 +11,29 @@
 namespace kav {
 
 namespace {
+
+// The lister, telling whether the starting directory itself could be read:
+// a walk that found nothing there says so, not that nothing matched.
+class StartWatch final : public Lister {
+ public:
+  explicit StartWatch(Lister& lister) : lister_(lister) {}
+
+  bool list(const std::vector<std::string_view>& path, EntrySink& sink) override {
+    const bool read = lister_.list(path, sink);
+    if (path.empty() && !read) unreadable_ = true;
+    return read;
+  }
+  void announce(const std::vector<std::string_view>& path, EntrySink& sink) override {
+    lister_.announce(path, sink);
+  }
+  void withdraw() override { lister_.withdraw(); }
+
+  bool unreadable() const { return unreadable_; }
+
+ private:
+  Lister& lister_;
+  bool unreadable_ = false;
+};
 
 // The picker begins once a whole first page of candidates is known, or
 // the walk has ended with two or more: its first page and its prompt then
@@ -103,7 +127,9 @@ Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, c
                PathWriter* writer, const WalkLimits& limits, Progress* progress) {
   Outcome outcome;
   Searcher searcher(session, outcome, writer, progress);
-  (void)walk(lister, matcher, searcher, separator, limits);
+  StartWatch watched(lister);
+  (void)walk(watched, matcher, searcher, separator, limits);
+  outcome.start_unreadable = watched.unreadable();
   searcher.clear_progress();
   if (searcher.failed() && !searcher.started()) {
     outcome.kind = Outcome::failed;

@@ -24,8 +24,9 @@ struct Outcome {
   Kind kind = none;
   std::string path;
   std::string error;
-  LeftOutCounts left_out;  // candidates that were not handed on, by reason
-  long unreadable = 0;     // directories that could not be read
+  LeftOutCounts left_out;         // candidates that were not handed on, by reason
+  long unreadable = 0;            // directories that could not be read
+  bool start_unreadable = false;  // the starting directory itself could not be read
 };
 
 /// Walks the tree of `lister` for the candidates of `matcher` and settles

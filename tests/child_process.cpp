@@ -1,7 +1,9 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -89,6 +91,11 @@ void move_fd(int from, int to) {
 }
 
 }  // namespace
+
+uid_t nobody_uid() {
+  const passwd* nobody = ::getpwnam("nobody");
+  return nobody != nullptr ? nobody->pw_uid : 65534;
+}
 
 ChildRun wait_child(pid_t pid, int timeout_seconds) {
   ChildRun run;
@@ -180,6 +187,11 @@ void set_limit(int resource, unsigned long long bytes) {
     } else {
       ::setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
     }
+  }
+  if (setup.as_nobody && ::geteuid() == 0) {
+    const passwd* nobody = ::getpwuid(nobody_uid());
+    const gid_t group = nobody != nullptr ? nobody->pw_gid : nobody_uid();
+    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(nobody_uid()) != 0) ::_exit(126);
   }
   std::vector<std::string> words = setup.command.empty() ? picker_command() : setup.command;
   words.insert(words.end(), setup.extra_args.begin(), setup.extra_args.end());

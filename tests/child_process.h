@@ -70,8 +70,12 @@ struct ChildSetup {
   bool close_stdin = false;              // start with standard input closed
   bool close_stdout = false;             // start with standard output closed
   bool stdout_reader_gone = false;       // standard output a pipe nobody reads
+  bool as_nobody = false;                // as root: run as the user "nobody", with no groups
   int timeout_seconds = 60;
 };
+
+/// The user id that `as_nobody` gives a child.
+uid_t nobody_uid();
 
 /// How a child ended and what it wrote.
 struct ChildRun {

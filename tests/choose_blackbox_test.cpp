@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -21,7 +22,10 @@
 
 #include "child_process.h"
 #include "command_line.h"
+#include "messages.h"
 #include "picker_text.h"
+#include "posix_paths.h"
+#include "posix_session.h"
 
 namespace kavtest {
 namespace {
@@ -522,22 +526,43 @@ INSTANTIATE_TEST_SUITE_P(
         OddPicker{"dies_of_a_signal", "kill -KILL $$\n", "kav: kav_picker failed with status 137\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A $KAV_PICKER that names no program it can run is named in the message,
+// with the reason; no picker is 127, and one candidate needs none.
 TEST(Choose, APickerThatCannotBeFoundIs127AndOneCandidateNeedsNone) {
   TempDir tree;
   make_awkward_tree(tree.path());
+  write_file(tree / "not_a_program", "#!/bin/sh\n");
   TempDir tmp;
+  struct Wrong {
+    std::string value;
+    std::string reason;
+  };
+  const Wrong wrongs[] = {{tree / "no_such_picker", "No such file or directory"},
+                          {tree / "deep", "Is a directory"},
+                          {tree / "not_a_program", "Permission denied"},
+                          {"mixedcase_file", "Permission denied"}};
+  for (const Wrong& wrong : wrongs) {
+    ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
+    setup.environment.push_back("KAV_PICKER=" + wrong.value);
+    ChildRun run = run_picker(setup);
+    EXPECT_EQ(run.status, 127) << wrong.value;
+    EXPECT_EQ(run.err, "kav: cannot run KAV_PICKER='" + wrong.value + "': " + wrong.reason + "\n");
+    EXPECT_EQ(run.fd3, "");
+    setup.command = {KAV_CHOOSE_PATH, "er"};
+    run = run_picker(setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "deep/er");
+  }
+  // With none set and none to be found, the message says where to put one.
   ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
-  setup.environment.push_back("KAV_PICKER=" + tree / "no_such_picker");
-  ChildRun run = run_picker(setup);
+  setup.command = {tree / "kav_choose_alone", "mixedcase"};
+  fs::copy_file(KAV_CHOOSE_PATH, tree / "kav_choose_alone");
+  setup.environment.insert(setup.environment.end(), {"KAV_PICKER", "PATH=/usr/bin:/bin"});
+  const ChildRun run = run_picker(setup);
   EXPECT_EQ(run.status, 127);
   EXPECT_EQ(
       run.err,
       "kav: cannot find kav_picker: put it beside kav_choose or on PATH, or set KAV_PICKER to its path\n");
-  EXPECT_EQ(run.fd3, "");
-  setup.command = {KAV_CHOOSE_PATH, "er"};
-  run = run_picker(setup);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "deep/er");
 }
 
 // $KAV_PICKER (relative to where kav_choose starts), else beside
@@ -575,6 +600,165 @@ TEST(Choose, FindsThePickerBesideItselfThenOnPath) {
   setup.command = {beside / "kav_choose", "mixedcase"};
   setup.environment.insert(setup.environment.end(), {"KAV_PICKER", "PATH=/usr/bin:/bin"});
   EXPECT_EQ(run_picker(setup).status, 127);
+}
+
+// C1 controls (U+0080 to U+009F) are left out and counted with the C0
+// ones: in a UTF-8 locale as characters, in an 8-bit one as bytes. Each row
+// is a tree of its own in which one candidate is kept.
+struct C1Row {
+  const char* name;
+  const char* locale;
+  std::vector<std::string> paths;
+  std::string kept;
+  int left_out;
+};
+
+void PrintTo(const C1Row& row, std::ostream* out) { *out << row.name; }
+
+class C1Controls : public ::testing::TestWithParam<C1Row> {};
+
+TEST_P(C1Controls, AreLeftOutByTheLocalesEncoding) {
+  const C1Row& row = GetParam();
+  TempDir tree;
+  for (const std::string& path : row.paths) fs::create_directories(tree / path);
+  TempDir tmp;
+  ChildSetup setup = choose_setup(tree, tmp, {"src"});
+  setup.environment.push_back(std::string("LC_ALL=") + row.locale);
+  const ChildRun run = run_picker(setup);
+  EXPECT_EQ(run.out, row.kept);
+  EXPECT_EQ(run.err,
+            "kav: " + kav::left_out_message(kav::LeftOut::control_character, row.left_out, 0) + "\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.fd3, "") << "one candidate left: no picker";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, C1Controls,
+    ::testing::Values(
+        C1Row{"utf8_csi_that_would_erase_a_line",
+              "C.UTF-8",
+              {"x\xc2\x9b"
+               "2K\xc2\x9b"
+               "1G        1: src",
+               "plain_src"},
+              "plain_src",
+              1},
+        C1Row{"utf8_first_and_last_c1_but_not_the_next",
+              "C.UTF-8",
+              {"\xc2\x80_src", "\xc2\x9f_src", "\xc2\xa0_src"},
+              "\xc2\xa0_src",
+              2},
+        C1Row{"utf8_a_lone_byte_is_no_character", "C.UTF-8", {"\x9b_src", "\xc2\x85_src"}, "\x9b_src", 1},
+        C1Row{"utf8_in_a_parent", "C.UTF-8", {"p\xc2\x9b/src", "q/src"}, "q/src", 1},
+        C1Row{"eight_bit_first_and_last_but_not_the_next",
+              "C",
+              {"\x80_src", "\x9f_src", "\xa0_src"},
+              "\xa0_src",
+              2},
+        C1Row{"eight_bit_inside_utf8", "C", {"caf\xc3\xa9_src", "\xc4\x81_src"}, "caf\xc3\xa9_src", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The tree is made readable to the user "nobody" when the tests run as root.
+void open_to_everyone(const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0755), 0); }
+
+// What the user's shell cannot enter is left out and counted: a directory
+// without search permission for the user, or below one. Root may search
+// everything, so as root kav_choose runs as "nobody".
+TEST(Choose, WhatTheUserMayNotEnterIsLeftOutAndCounted) {
+  TempDir tree;
+  open_to_everyone(tree.path());
+  for (const char* path : {"a_target", "b_target", "shut/target", "shut_deeper/in/target"}) {
+    fs::create_directories(tree / path);
+  }
+  // Readable, so that the walk lists their names, but not searchable.
+  for (const char* path : {"b_target", "shut", "shut_deeper/in"})
+    ASSERT_EQ(::chmod((tree / path).c_str(), 0644), 0);
+  TempDir tmp;
+  ChildSetup setup = choose_setup(tree, tmp, {"target"});
+  setup.as_nobody = true;
+  const ChildRun run = run_picker(setup);
+  EXPECT_EQ(run.out, "a_target");
+  EXPECT_EQ(run.err, "kav: " + kav::left_out_message(kav::LeftOut::not_searchable, 3, 0) + "\n");
+  EXPECT_EQ(run.status, 0);
+}
+
+// A starting directory that cannot be read is named as such, not taken for
+// one where nothing matched.
+TEST(Choose, AnUnreadableStartIsSaidAsSuch) {
+  TempDir tree;
+  open_to_everyone(tree.path());
+  fs::create_directories(tree / "shut/src");
+  ASSERT_EQ(::chmod((tree / "shut").c_str(), 0311), 0);
+  TempDir tmp;
+  ChildSetup setup = choose_setup(tree, tmp, {"src"});
+  setup.dir = tree / "shut";
+  setup.as_nobody = true;
+  const ChildRun run = run_picker(setup);
+  EXPECT_EQ(run.err, "kav: " + kav::unreadable_start_message() + "\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+}
+
+// Makes the directory `names` (joined by slashes) below `base`, one level
+// at a time from its parent, since the whole may be longer than PATH_MAX.
+void make_deep(const std::string& base, const std::vector<std::string>& names) {
+  int at = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(at, 0);
+  for (const std::string& name : names) {
+    ASSERT_TRUE(::mkdirat(at, name.c_str(), 0755) == 0 || errno == EEXIST) << name;
+    const int below = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(at);
+    ASSERT_GE(below, 0);
+    at = below;
+  }
+  ::close(at);
+}
+
+// Removes a tree that may be deeper than PATH_MAX, as rm does it.
+void remove_deep(const std::string& path) {
+  ChildSetup setup;
+  setup.command = {"rm", "-rf", "--", path};
+  setup.dir = "/";
+  EXPECT_EQ(run_picker(setup).status, 0);
+}
+
+// bash and fish join a path to the current directory's before they change
+// to it: a candidate whose whole path would pass PATH_MAX is left out, one
+// that just fits is kept.
+TEST(Choose, APathTooLongToEnterIsLeftOutAndCounted) {
+  TempDir tree;
+  const std::size_t longest = kav::longest_enterable(tree.path().size());
+  std::vector<std::string> parents;
+  std::size_t length = 0;
+  while (length + 2 * 100 + 7 < longest) {
+    parents.emplace_back(99, 'd');
+    length += 100;
+  }
+  // The last parent takes up what is left; the two leaves below it, the
+  // second one byte longer, are "target" and "otarget".
+  parents.emplace_back(longest - length - std::string("/target").size(), 'p');
+  const std::string fits = "target";
+  const std::string over = "otarget";
+  std::vector<std::string> deepest = parents;
+  deepest.push_back(fits);
+  make_deep(tree.path(), deepest);
+  deepest.back() = over;
+  make_deep(tree.path(), deepest);
+  // Far beyond PATH_MAX: the walk reaches it, the shell could not.
+  std::vector<std::string> beyond(30, std::string(199, 'b'));
+  beyond.push_back("target_beyond");
+  make_deep(tree.path(), beyond);
+  TempDir tmp;
+  ChildSetup setup = choose_setup(tree, tmp, {"target"});
+  const ChildRun run = run_picker(setup);
+  std::string expected;
+  for (const std::string& name : parents) expected += name + "/";
+  expected += fits;
+  ASSERT_EQ(expected.size(), longest);
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.err, "kav: " + kav::left_out_message(kav::LeftOut::too_long, 2, 0) + "\n");
+  EXPECT_EQ(run.status, 0);
+  remove_deep(tree.path());
 }
 
 // A $TMPDIR that cannot hold the private directory: one message naming it
@@ -705,9 +889,9 @@ TEST(Choose, AReadOnlyOrFullTmpdirIsNamedWithTheReason) {
 }
 
 // Full to the last byte but with inodes to spare, the directory and its pipe
-// can still be made; the picker's selection cannot be written, so the pick
-// does not count, and nothing is left behind.
-TEST(Choose, ATmpdirWithNoRoomForTheSelectionEndsWithoutAPath) {
+// could still be made, and only the pick would fail: the want of room is
+// named before any picker starts, and nothing is left behind.
+TEST(Choose, ATmpdirWithNoRoomForTheSelectionIsNamedBeforeThePicker) {
   TempDir tree;
   make_awkward_tree(tree.path());
   TempDir tmp;
@@ -727,7 +911,9 @@ TEST(Choose, ATmpdirWithNoRoomForTheSelectionEndsWithoutAPath) {
   const ChildRun run = run_picker(setup);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.fd3, "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*" + kNotWritten);
+  EXPECT_EQ(run.fd3, "") << "no picker";
+  EXPECT_EQ(run.err,
+            "kav: cannot make a temporary directory in " + tmp.path() + ": No space left on device\n");
   fs::remove(tmp / "filler");
   EXPECT_TRUE(empty_directory(tmp.path()));
 }
@@ -847,6 +1033,88 @@ TEST(Complete, StopsEarlyOnALargeTreeAndADepthOpensOnlyTheLevelsAboveIt) {
   EXPECT_EQ(directories_opened(tree.path(), {"-d", "1", "no_such_name"}), 1);
   EXPECT_EQ(directories_opened(tree.path(), {"-d", "2", "no_such_name"}), 1 + 20);
   EXPECT_EQ(directories_opened(tree.path(), {"--depth", "3", "no_such_name"}), 1 + 20 + 20 * 20);
+}
+
+// A picker that is slow to open its list is looked at less and less often,
+// not every 200 microseconds for as long as it takes: counted by strace,
+// the tries to open the list while the picker sleeps.
+TEST(Choose, APickerSlowToOpenItsListIsNotPolledHard) {
+  TempDir tree;
+  make_awkward_tree(tree.path());
+  TempDir tools;
+  constexpr int kSleepSeconds = 1;
+  write_file(tools / "picker", "#!/bin/sh\nsleep " + std::to_string(kSleepSeconds) + "\nexit 1\n");
+  ASSERT_EQ(::chmod((tools / "picker").c_str(), 0755), 0);
+  TempDir tmp;
+  TempDir traced;
+  ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
+  setup.command = {"strace",        "-f",       "-qq", "-e", "trace=openat", "-o", traced / "calls",
+                   KAV_CHOOSE_PATH, "mixedcase"};
+  setup.environment.push_back("KAV_PICKER=" + tools / "picker");
+  setup.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  const ChildRun run = run_picker(setup);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(empty_directory(tmp.path()));
+  const std::string calls = read_file(traced / "calls");
+  long tries = 0;
+  for (std::size_t at = calls.find("ENXIO"); at != std::string::npos; at = calls.find("ENXIO", at + 1))
+    ++tries;
+  // Doubling from the first pause to the last, then at the last pause.
+  long doublings = 0;
+  for (auto pause = kav::kFirstOpenLook; pause < kav::kLastOpenLook; pause *= 2) ++doublings;
+  const long most = doublings + kSleepSeconds * 1000000L / kav::kLastOpenLook.count();
+  EXPECT_GT(tries, 0) << "the picker was waited for";
+  EXPECT_LE(tries, 2 * most);
+}
+
+// Ctrl-C while the walk goes on, before any picker: kav_choose ends at once
+// with 130. strace makes each directory's listing slow, so that the signal
+// comes in the middle of the walk; the walk's reads counted show that it
+// did not go on.
+TEST(Choose, AnInterruptStopsTheWalkAtOnce) {
+  TempDir tree;
+  constexpr int kDirectories = 40;
+  for (int i = 0; i < kDirectories; ++i) fs::create_directories(tree / ("d" + std::to_string(i)));
+  TempDir tmp;
+  TempDir traced;
+  ChildSetup setup = choose_setup(tree, tmp, {"nothing_here"});
+  setup.command = {"strace",
+                   "-f",
+                   "-qq",
+                   "-e",
+                   "trace=execve,getdents64",
+                   "-e",
+                   "inject=getdents64:delay_exit=100000",
+                   "-o",
+                   traced / "calls",
+                   KAV_CHOOSE_PATH,
+                   "nothing_here"};
+  setup.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  const StartedChild strace = start_child(setup);
+  // The first line is kav_choose's execve, under its own process id.
+  pid_t choose = 0;
+  for (int wait = 0; wait < 1000; ++wait) {
+    const std::string calls = read_file(traced / "calls");
+    if (calls.find("getdents64") != std::string::npos) {
+      choose = static_cast<pid_t>(std::stol(calls));
+      break;
+    }
+    ::usleep(10000);
+  }
+  ASSERT_GT(choose, 0);
+  ASSERT_EQ(::kill(choose, SIGINT), 0);
+  const ChildRun ended = wait_child(strace.pid, 30);
+  EXPECT_EQ(ended.status, 130);
+  EXPECT_EQ(read_until(strace.out, "never", 1), "");
+  const std::string calls = read_file(traced / "calls");
+  long reads = 0;
+  for (std::size_t at = calls.find("getdents64("); at != std::string::npos;
+       at = calls.find("getdents64(", at + 1)) {
+    ++reads;
+  }
+  EXPECT_LT(reads, kDirectories);
+  EXPECT_TRUE(empty_directory(tmp.path()));
+  for (const int fd : {strace.to_child, strace.out, strace.err, strace.fd3}) ::close(fd);
 }
 
 // With $TMPDIR below the current directory, one run's private directory is

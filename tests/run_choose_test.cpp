@@ -136,6 +136,15 @@ TEST(RunChoose, OneCandidateIsWrittenAloneWithSuccess) {
   EXPECT_EQ(platform.err, "");
 }
 
+TEST(RunChoose, AnUnreadableStartIsSaidAsSuch) {
+  StubPlatform platform;
+  platform.tree.add("a/x");
+  platform.tree.make_unreadable("");
+  EXPECT_EQ(run(platform, {"x"}), ExitStatus::failure);
+  EXPECT_EQ(platform.out, "");
+  EXPECT_EQ(platform.err, "kav: " + unreadable_start_message() + "\n");
+}
+
 TEST(RunChoose, EachEndHasItsStatusAndMessage) {
   struct Case {
     const char* name;

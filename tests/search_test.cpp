@@ -233,5 +233,23 @@ TEST(Search, CountsWhatIsLeftOutWhateverTheOutcome) {
   EXPECT_EQ(outcome.left_out[LeftOut::control_character], 2);
 }
 
+// Only the starting directory's own failure counts: one below it that
+// cannot be read is passed over as before.
+TEST(Search, TellsWhetherTheStartCouldBeRead) {
+  struct Case {
+    const char* unreadable;
+    bool start_unreadable;
+  };
+  for (const Case& c : {Case{"", true}, Case{"a", false}}) {
+    VirtualTree tree;
+    tree.add("a/target");
+    tree.make_unreadable(c.unreadable);
+    FakeSession session;
+    const Outcome outcome = search_in(tree, {"target"}, session);
+    EXPECT_EQ(outcome.kind, Outcome::none);
+    EXPECT_EQ(outcome.start_unreadable, c.start_unreadable) << c.unreadable;
+  }
+}
+
 }  // namespace
 }  // namespace kav

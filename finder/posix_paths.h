@@ -1,0 +1,47 @@
+#ifndef KAV_FINDER_POSIX_PATHS_H_
+#define KAV_FINDER_POSIX_PATHS_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "path_writer.h"
+
+namespace kav {
+
+/// How candidates are handed on from POSIX: as they are, but only those the
+/// terminal shows as they are and the user's shell can enter. Left out:
+/// a path that holds a C1 control character in the locale's encoding; one
+/// longer than PATH_MAX once joined to the current directory (bash and fish
+/// join it before they change directory, and fail with "File name too
+/// long"); one that is, or lies below, a directory this user may not search.
+class PosixPathWriter final : public PathWriter {
+ public:
+  /// `utf8`: the locale's encoding is UTF-8. `start_length`: the length of
+  /// the current directory's absolute path as the shell knows it (0 when
+  /// it is not known).
+  PosixPathWriter(bool utf8, std::size_t start_length) : utf8_(utf8), start_length_(start_length) {}
+
+  bool write(std::string_view path, std::string& out, LeftOut* why) override;
+
+ private:
+  bool utf8_;
+  std::size_t start_length_;
+};
+
+/// The current directory as the shell joins a candidate to it: `pwd` (the
+/// shell's $PWD) when it is absolute and names this very directory, else
+/// the physical path; empty when neither can be had.
+std::string start_directory(const char* pwd);
+
+/// Whether the locale's character encoding is UTF-8.
+bool locale_is_utf8();
+
+/// The length of the longest path a candidate may have below a current
+/// directory whose absolute path is `start_length` bytes long: the two are
+/// joined by a slash, and the whole ends in a null within PATH_MAX.
+std::size_t longest_enterable(std::size_t start_length);
+
+}  // namespace kav
+
+#endif  // KAV_FINDER_POSIX_PATHS_H_
