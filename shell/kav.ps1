@@ -1,0 +1,201 @@
+# kav for PowerShell: pwsh 7 on Linux, macOS and Windows, and Windows
+# PowerShell 5.1. Dot-source it from $PROFILE:
+#
+#   . /usr/local/share/kav/kav.ps1            # or: . C:\Tools\kav\kav.ps1
+#
+# and then `kav WORD...` goes to a directory below the current one whose
+# name contains WORD, asking which one when there are several. The search is
+# kav_choose's; this file only finds it and changes the location, which a
+# child process cannot do for the shell. Defines the function kav, its
+# argument completer and the helpers _kav_finder, _kav_real_path, _kav_run
+# and _kav_quote, nothing else. It keeps to the syntax that
+# Windows PowerShell 5.1 knows too, and holds under Set-StrictMode -Version
+# Latest. Cmdlets are called by their module's name, so that a user's alias
+# or function of the same name (cd, Set-Location) is never the one run.
+
+# The path that `path` names, symbolic links followed (a dotfile manager's
+# link to the installed file, say).
+function _kav_real_path([string] $path) {
+  for ($hop = 0; $hop -lt 40; $hop++) {
+    $item = Microsoft.PowerShell.Management\Get-Item -LiteralPath $path -Force -ErrorAction Ignore
+    if ($null -eq $item -or [string] $item.LinkType -ne 'SymbolicLink') { break }
+    $target = [string] @($item.Target)[0]
+    if (-not [System.IO.Path]::IsPathRooted($target)) {
+      $target = [System.IO.Path]::Combine([System.IO.Path]::GetDirectoryName($path), $target)
+    }
+    $path = $target
+  }
+  $path
+}
+
+# The path of kav_choose, or nothing: $env:KAV_CHOOSE, else beside this
+# file (in the zip's folder on Windows; elsewhere in the install tree or
+# the checkout it belongs to), else on PATH, as the other companions look.
+function _kav_finder {
+  if ($env:KAV_CHOOSE) { return $env:KAV_CHOOSE }
+  $name = 'kav_choose'
+  $beside = @()
+  $file = $MyInvocation.MyCommand.ScriptBlock.File
+  if ($file) { $here = [System.IO.Path]::GetDirectoryName((_kav_real_path $file)) }
+  if ([System.Environment]::OSVersion.Platform -eq 'Win32NT') {
+    $name = 'kav_choose.exe'
+    if ($file) { $beside = @([System.IO.Path]::Combine($here, $name)) }
+  } elseif ($file) {
+    $beside = @([System.IO.Path]::Combine($here, '..', '..', 'bin', $name), [System.IO.Path]::Combine($here, '..', 'build', $name))
+  }
+  foreach ($path in $beside) {
+    if ([System.IO.File]::Exists($path)) { return [System.IO.Path]::GetFullPath($path) }
+  }
+  $found = @(Microsoft.PowerShell.Core\Get-Command -Name $name -CommandType Application -TotalCount 1 -ErrorAction Ignore)
+  if ($found.Count -gt 0) { return $found[0].Path }
+}
+
+# `word` quoted for a program's command line as Windows splits it, for
+# Windows PowerShell 5.1, whose .NET takes the command line as one string:
+# backslashes doubled where a quote follows, quotes escaped, the whole
+# between quotes.
+function _kav_quote([string] $word) {
+  '"' + ($word -replace '(\\*)"', '$1$1\"' -replace '(\\+)$', '$1$1') + '"'
+}
+
+# Runs kav_choose with `words` exactly, in the file system's location (where
+# the path it prints starts), with the console as its standard input and
+# error, and returns what it printed on standard output, read as UTF-8.
+# With `status`, its exit status goes into $LASTEXITCODE, also when Ctrl-C
+# stops the function: kav_choose ends on Ctrl-C by itself, after removing
+# its temporary directory, and is waited for here, where PowerShell would
+# kill a native command it runs itself at once. The console's encoding is
+# UTF-8 meanwhile, in which kav_choose.exe then writes the path and the
+# picker shows the pages, and afterwards the user's again.
+function _kav_run([string] $finder, [string[]] $words, [bool] $status) {
+  $info = [System.Diagnostics.ProcessStartInfo]::new($finder)
+  $info.UseShellExecute = $false
+  $info.RedirectStandardOutput = $true
+  $info.StandardOutputEncoding = [System.Text.UTF8Encoding]::new($false)
+  $info.WorkingDirectory = (Microsoft.PowerShell.Management\Get-Location -PSProvider FileSystem).ProviderPath
+  if ($null -ne $info.PSObject.Properties['ArgumentList']) {
+    foreach ($word in $words) { $info.ArgumentList.Add($word) }
+  } else {
+    $info.Arguments = @(foreach ($word in $words) { _kav_quote $word }) -join ' '
+  }
+  $encoding = [Console]::OutputEncoding
+  $process = $null
+  try {
+    [Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false)
+    $process = [System.Diagnostics.Process]::Start($info)
+    $process.StandardOutput.ReadToEnd()
+  } finally {
+    if ($null -ne $process) {
+      $process.WaitForExit()
+      if ($status) { $global:LASTEXITCODE = $process.ExitCode }
+      $process.Dispose()
+    }
+    [Console]::OutputEncoding = $encoding
+  }
+}
+
+function kav {
+  # Each word as text, whatever PowerShell made of it.
+  $words = @(foreach ($word in $args) { [string] $word })
+  $finder = _kav_finder
+  if (-not $finder) {
+    if ([System.Environment]::OSVersion.Platform -eq 'Win32NT') {
+      [Console]::Error.WriteLine('kav: cannot find kav_choose.exe: put it beside kav.ps1 or on PATH, or set KAV_CHOOSE to its path')
+    } else {
+      [Console]::Error.WriteLine('kav: cannot find kav_choose: put it on PATH or set KAV_CHOOSE to its path')
+    }
+    $global:LASTEXITCODE = 127
+    return
+  }
+  # PowerShell takes a `--` of its own and hands on what follows it as
+  # plain words, while it marks an option typed as -x with its name (and
+  # never one that begins with --). So a `--` goes back in before the first
+  # word that begins with a dash and came unmarked, such as the -x of
+  # `kav -- -x`, if it still stands among the options: after nothing but
+  # options and what follows each.
+  $arguments = @()
+  $options = $true
+  $afterOption = $false
+  for ($at = 0; $at -lt $words.Count; $at++) {
+    $word = $words[$at]
+    $option = $word.StartsWith('--') -or
+      ($null -ne $args[$at] -and $null -ne $args[$at].PSObject.Properties['<CommandParameterName>'])
+    if ($options -and -not $option) {
+      if ($word.StartsWith('-')) {
+        $arguments += '--'
+        $options = $false
+      } elseif (-not $afterOption) {
+        $options = $false
+      }
+    }
+    $afterOption = $option
+    $arguments += $word
+  }
+  $target = _kav_run $finder $arguments $true
+  if ($arguments.Count -gt 0 -and @('-h', '--help', '--version') -contains $arguments[0]) {
+    if ($target) { return $target.TrimEnd("`r`n") -split "`r?`n" }
+    return
+  }
+  if ($LASTEXITCODE -ne 0 -or -not $target) { return }
+  # Where kav_choose ran, in PowerShell's own words (a drive of the user's
+  # stays that drive); -LiteralPath, so that [ and ] in a name are only
+  # those characters.
+  $here = (Microsoft.PowerShell.Management\Get-Location -PSProvider FileSystem).Path
+  $separator = [string] [System.IO.Path]::DirectorySeparatorChar
+  if (-not $here.EndsWith($separator)) { $here += $separator }
+  Microsoft.PowerShell.Management\Set-Location -LiteralPath ($here + $target)
+  if (-not $?) { $global:LASTEXITCODE = 1 }
+}
+
+# kav WORD<Tab>: the names of the directories that `kav WORD` would list
+# (with earlier words typed, those of `kav EARLIER... WORD`), shallowest
+# first, as kav_choose finds them, each quoted as PowerShell reads it back;
+# kav -<Tab>: the options.
+Microsoft.PowerShell.Core\Register-ArgumentCompleter -Native -CommandName kav -ScriptBlock {
+  param($wordToComplete, $commandAst, $cursorPosition)
+  $earlier = @()
+  $ended = $false
+  foreach ($element in @($commandAst.CommandElements | Microsoft.PowerShell.Utility\Select-Object -Skip 1)) {
+    if ($element.Extent.EndOffset -ge $cursorPosition -and $wordToComplete -ne '') { break }
+    $word = $element.Extent.Text
+    if ($element -is [System.Management.Automation.Language.StringConstantExpressionAst] -or
+      $element -is [System.Management.Automation.Language.ExpandableStringExpressionAst]) {
+      $word = [string] $element.Value
+    }
+    if ($earlier.Count -eq 0 -and -not $ended -and $word -eq '--') {
+      $ended = $true
+    } else {
+      $earlier += $word
+    }
+  }
+  # The word as typed so far, without the quote it may begin with.
+  $current = [string] $wordToComplete
+  if ($current -match "^['\u2018-\u201B]") {
+    $current = $current.Substring(1) -replace "(['\u2018-\u201B])['\u2018-\u201B]", '$1'
+    $current = $current -replace "['\u2018-\u201B]$", ''
+  } elseif ($current.StartsWith('"')) {
+    $current = $current.Substring(1) -replace '"$', ''
+  }
+  if ($earlier.Count -eq 0 -and -not $ended -and $current.StartsWith('-')) {
+    foreach ($option in @('-h', '--help', '--version')) {
+      if ($option.StartsWith($current)) {
+        [System.Management.Automation.CompletionResult]::new($option, $option, 'ParameterName', $option)
+      }
+    }
+    return
+  }
+  $finder = _kav_finder
+  if (-not $finder) { return }
+  # At most as many names as a completion listing can sensibly show.
+  $names = @((_kav_run $finder (@('--complete', '100', '--') + $earlier + @($current)) $false) -split "`r?`n" |
+      Microsoft.PowerShell.Core\Where-Object { $_ -ne '' })
+  foreach ($name in $names) {
+    # Bare only where PowerShell reads it back as that text: no number, no
+    # variable, no operator.
+    $text = $name
+    if ($name -notmatch '^[\p{L}_][\p{L}\p{Nd}_.-]*$') {
+      $text = "'" + ($name -replace "['\u2018-\u201B]", '$0$0') + "'"
+    }
+    [System.Management.Automation.CompletionResult]::new($text, $name, 'ParameterValue', $name)
+  }
+}

@@ -1,0 +1,387 @@
+#!/usr/bin/env bats
+# kav in PowerShell (pwsh 7, here on Linux) and in nushell 0.115, from
+# shell/kav.ps1 and shell/kav.nu: first run by the shell on a script with
+# the picker's replies on standard input, with a user's own cd (in
+# PowerShell also Set-Location and other cmdlets' names, strict mode and
+# preferences that turn a status into an error); then typed at in tmux.
+# Every run also checks that nothing was run and no private directory was
+# left.
+#
+# CTest runs this file once for each shell, named by KAV_SHELL (pwsh or
+# nu), with the shell's path in KAV_PWSH or KAV_NU, which is empty when it
+# is not installed: every test is then skipped and says why. Needs
+# KAV_CHOOSE and KAV_PICKER too.
+
+load shells_common
+
+setup() {
+  case ${KAV_SHELL-} in
+    pwsh)
+      need_shell pwsh "${KAV_PWSH-}"
+      SHELL_PROGRAM=$KAV_PWSH
+      # Names that PowerShell reads as something else when typed bare.
+      AWKWARD=('it’s' '$HOME' '@(x)' 'a:b' '1e3')
+      ;;
+    nu)
+      need_shell nu "${KAV_NU-}"
+      [[ "$("$KAV_NU" --version)" == 0.115.* ]] ||
+        skip "nu $("$KAV_NU" --version) is not 0.115, for which kav.nu is written"
+      SHELL_PROGRAM=$KAV_NU
+      AWKWARD=('*' 'back\slash' '$env.HOME' '(x)' '123' "a'b\"c")
+      ;;
+    *) echo "set KAV_SHELL to pwsh or nu"; return 1 ;;
+  esac
+  : "${KAV_PICKER:?set KAV_PICKER to the built kav_picker}"
+  : "${KAV_CHOOSE:?set KAV_CHOOSE to the built kav_choose}"
+  AWKWARD+=('a b' 'a"b' '-x' ';ls' '$(touch pwned)' "it's" '[x]' ' lead and trail ' 'café' 'back`tick' '{x}' '#x' '~')
+  make_tree
+  SOCKETS=()
+}
+
+teardown() { stop_tmux; }
+
+# word WORD: WORD as the shell reads it back as that text. PowerShell: in
+# single quotes, each quote doubled, the typographic ones too. nushell:
+# between double quotes, with \ and " escaped.
+word() {
+  local text=$1 quote
+  if [ "$KAV_SHELL" = pwsh ]; then
+    for quote in "'" '‘' '’' '‚' '‛'; do text=${text//"$quote"/"$quote$quote"}; done
+    printf "'%s'" "$text"
+  else
+    text=${text//\\/\\\\}
+    printf '"%s"' "${text//\"/\\\"}"
+  fi
+}
+
+# run_kav REPLIES COMMAND: COMMAND, the shell's own text such as "kav 'a b'",
+# run by the shell started in the tree, with REPLIES on standard input, and
+# the user's cd taken. Sets status (in PowerShell $LASTEXITCODE afterwards,
+# empty when no program ran; in nushell kav's, since a failing program's
+# status ends it, or 99 for another error), dir (the directory afterwards),
+# out and err. KAV_FILE, when set, is the file to load instead of shell/'s.
+run_kav() {
+  printf '%s' "$1" >"$BATS_TEST_TMPDIR/replies"
+  local result="$BATS_TEST_TMPDIR/result" script
+  rm -f "$result"
+  if [ "$KAV_SHELL" = pwsh ]; then
+    script=$BATS_TEST_TMPDIR/run.ps1
+    cat >"$script" <<EOF
+Set-StrictMode -Version Latest
+\$ErrorActionPreference = 'Stop'
+\$PSNativeCommandUseErrorActionPreference = \$true
+\$PSNativeCommandArgumentPassing = 'Legacy'
+foreach (\$name in 'cd', 'sl', 'chdir', 'kav_choose') {
+  Set-Alias -Name \$name -Value Write-Output -Option AllScope -Scope Global -Force
+}
+foreach (\$name in 'Set-Location', 'Get-Location', 'Get-Item', 'Get-Command', 'Where-Object', 'Select-Object',
+  'New-Object', 'Register-ArgumentCompleter') {
+  Set-Item -Path "function:global:\$name" -Value { 'hijacked' }
+}
+. '${KAV_FILE:-$SHELL_DIR/kav.ps1}'
+Microsoft.PowerShell.Management\\Set-Location -LiteralPath \$env:TREE
+$2
+\$status = Microsoft.PowerShell.Utility\\Get-Variable -Name LASTEXITCODE -Scope Global -ValueOnly -ErrorAction Ignore
+[System.IO.File]::WriteAllText(\$env:RESULT, "\$status\`n" + (Microsoft.PowerShell.Management\\Get-Location).Path)
+EOF
+    set -- "$KAV_PWSH" -NoProfile -NonInteractive -File "$script"
+  else
+    script=$BATS_TEST_TMPDIR/run.nu
+    cat >"$script" <<EOF
+def --env cd [...where] { print hijacked }
+alias kav_choose = print hijacked
+source $(word "${KAV_FILE:-$SHELL_DIR/kav.nu}")
+%cd \$env.TREE
+let status = try { $2; 0 } catch {|error| \$error.exit_code? | default 99 }
+\$"(\$status)\n(\$env.PWD)" | save --force \$env.RESULT
+EOF
+    set -- "$KAV_NU" --no-config-file --no-std-lib "$script"
+  fi
+  env TREE="$TREE" RESULT="$result" TMPDIR="$KAV_TMP" PATH="$SHIMS:$PATH" "$@" \
+    <"$BATS_TEST_TMPDIR/replies" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" 3>&- || true
+  [ -s "$result" ] || { echo "$KAV_SHELL did not finish: $(cat "$BATS_TEST_TMPDIR/err") $(cat "$BATS_TEST_TMPDIR/out")"; return 1; }
+  status=$(head -n 1 "$result")
+  dir=$(tail -n +2 "$result"; printf .)
+  dir=${dir%.}
+  out=$(cat "$BATS_TEST_TMPDIR/out")
+  err=$(cat "$BATS_TEST_TMPDIR/err")
+  nothing_left
+}
+
+# in_shell PWSH NU: the first in PowerShell, the second in nushell.
+in_shell() { if [ "$KAV_SHELL" = pwsh ]; then printf '%s' "$1"; else printf '%s' "$2"; fi; }
+
+@test "exactly one candidate is entered at once, and nothing is said or returned" {
+  run_kav "" 'kav babel'
+  [ "$status" = 0 ] && [ "$dir" = "$TREE/pkgs/@babel" ] || { echo "status $status in $dir: $err"; return 1; }
+  [ -z "$out$err" ] || { echo "said: $out$err"; return 1; }
+  run_kav "" "$(in_shell '$got = @(kav babel); if ($got.Count -ne 0) { throw "returned $got" }' \
+    'let got = (kav babel); if $got != null { error make {msg: $"returned ($got)"} }')"
+  [ "$status" = 0 ] && [ "$dir" = "$TREE/pkgs/@babel" ] || { echo "status $status in $dir: $err"; return 1; }
+}
+
+@test "several candidates: the picked one is entered, each awkward name exactly" {
+  local name words
+  for name in "${AWKWARD[@]}"; do
+    words=$(word "$name")
+    [ "$name" != -x ] || words='-- -x'
+    run_kav $'1\n' "kav $words"
+    [ "$status" = 0 ] && [ "$dir" = "$TREE/$name/$name" ] || { echo "$name: status $status in $dir: $err"; return 1; }
+    run_kav $'0\n' "kav $words"
+    [ "$status" = 0 ] && [ "$dir" = "$TREE/$name" ] || { echo "$name: status $status in $dir: $err"; return 1; }
+    # The pages are on standard error, the terminal too.
+    [ "$err" = $'\n\t0: '"$name"$'\n\t1: '"$name/$name"$'\n*' ] || { echo "$name: dialogue"; printf '%s' "$err" | od -c; return 1; }
+    [ -z "$out" ] || { echo "$name: returned $out"; return 1; }
+  done
+}
+
+@test "a pick on the first page and on the third" {
+  page_tree
+  local replies expected
+  for replies in $'3\n:p03' $'\n\n4\n:p24' $'\n7\n:p17'; do
+    expected=${replies##*:}
+    run_kav "${replies%:*}" 'kav pages p'
+    [ "$status" = 0 ] && [ "$dir" = "$TREE/pages/$expected" ] || { echo "${replies%:*}: status $status in $dir"; return 1; }
+  done
+}
+
+@test "q, a list that runs out, and no match stay here with status 1" {
+  local replies
+  for replies in $'q\n' $'\n' ''; do
+    run_kav "$replies" 'kav mixedcase'
+    [ "$status" = 1 ] && [ "$dir" = "$TREE" ] || { echo "'$replies': status $status in $dir"; return 1; }
+  done
+  run_kav "" 'kav nothing_here'
+  [ "$status" = 1 ] && [ "$dir" = "$TREE" ] || { echo "status $status in $dir"; return 1; }
+  [ "$err" = "kav: no directory below here has 'nothing_here' in its name" ] || { echo "said: $err"; return 1; }
+}
+
+@test "several words: the last in the directory's name, the earlier ones above it in order" {
+  run_kav "" 'kav parser src'
+  [ "$status" = 0 ] && [ "$dir" = "$TREE/pkgs/@babel/parser/src" ] || { echo "status $status in $dir"; return 1; }
+  run_kav "" 'kav src parser'
+  [ "$status" = 0 ] && [ "$dir" = "$TREE/src/parser" ] || { echo "status $status in $dir"; return 1; }
+}
+
+@test "options, and -- before a word that begins with a dash" {
+  # command | shells | status | start of standard output | in standard error
+  local rows=(
+    "kav -h|pwsh nu|0|usage: kav [OPTION...] [--] [WORD...]|"
+    "kav --help|pwsh nu|0|usage: kav [OPTION...] [--] [WORD...]|"
+    "kav --version|pwsh nu|0|kav |"
+    "kav -z|pwsh nu|2||kav: unknown option: -z"
+    "kav -- -h|pwsh nu|1||kav: no directory below here has '-h' in its name"
+    # PowerShell marks a word typed as an option; one in quotes is a word.
+    "kav '-z'|pwsh|1||kav: no directory below here has '-z' in its name"
+  )
+  local row command shells code start end
+  for row in "${rows[@]}"; do
+    IFS='|' read -r command shells code start end <<<"$row"
+    [[ " $shells " == *" $KAV_SHELL "* ]] || continue
+    run_kav "" "$command"
+    [ "$status" = "$code" ] && [ "$dir" = "$TREE" ] || { echo "$command: status $status in $dir: $err"; return 1; }
+    [[ "$out" == "$start"* ]] || { echo "$command: $out"; return 1; }
+    [[ "$err" == *"$end"* ]] || { echo "$command: $err"; return 1; }
+  done
+  # Options before the words, and -- after them.
+  local command expected
+  for row in "kav -d 1 mixedcase|MixedCase" "kav --depth 1 mixedcase|MixedCase" "kav --skip deep mixedcase|MixedCase" \
+    "kav -d 1 -- -x|-x" "kav --depth=1 -- -x|-x"; do
+    command=${row%|*}
+    expected=${row#*|}
+    run_kav "" "$command"
+    [ "$status" = 0 ] && [ "$dir" = "$TREE/$expected" ] || { echo "$command: status $status in $dir: $err"; return 1; }
+  done
+  # The usage and the version are kav's output, as a program's are.
+  run_kav "" "$(in_shell '$got = kav --version; if ($got -notmatch "^kav [0-9]+\.[0-9]+\.[0-9]+$") { throw "got $got" }' \
+    'let got = (kav --version); if not ($got =~ "^kav [0-9]+[.][0-9]+[.][0-9]+") { error make {msg: $got} }')"
+  [ "$status" = 0 ] || { echo "$err"; return 1; }
+}
+
+@test "after kav, the shell's way back goes to where kav started" {
+  run_kav $'0\n' "$(in_shell \
+    'Microsoft.PowerShell.Management\Set-Location deep; Microsoft.PowerShell.Management\Set-Location ..; kav mixedcase; Microsoft.PowerShell.Management\Set-Location -' \
+    '%cd deep; %cd ..; kav mixedcase; %cd -')"
+  [ "$dir" = "$TREE" ] || { echo "in $dir: $err"; return 1; }
+}
+
+@test "sourced through a symbolic link, kav finds kav_choose beside the real file" {
+  local links="$BATS_TEST_TMPDIR/links" repo="$BATS_TEST_TMPDIR/repo" prefix="$BATS_TEST_TMPDIR/prefix"
+  local file=kav.$(in_shell ps1 nu)
+  mkdir -p "$links" "$repo/shell" "$repo/build" "$prefix/share/kav" "$prefix/bin" "$prefix/libexec/kav"
+  cp "$SHELL_DIR/$file" "$repo/shell/"
+  cp "$SHELL_DIR/$file" "$prefix/share/kav/"
+  cp "$KAV_CHOOSE" "$KAV_PICKER" "$repo/build/"
+  cp "$KAV_CHOOSE" "$prefix/bin/"
+  cp "$KAV_PICKER" "$prefix/libexec/kav/"
+  # PowerShell dot-sources a file only by a name ending in .ps1.
+  ln -s "$repo/shell/$file" "$links/checkout.${file#*.}"
+  ln -s "../prefix/share/kav/$file" "$links/installed.${file#*.}"
+  local link
+  for link in checkout installed; do
+    KAV_FILE="$links/$link.${file#*.}" KAV_CHOOSE='' KAV_PICKER='' run_kav $'1\n' 'kav mixedcase'
+    [ "$status" = 0 ] && [ "$dir" = "$TREE/deep/er/MIXEDcase" ] || { echo "$link: status $status in $dir: $err"; return 1; }
+  done
+}
+
+@test "a finder that cannot be found is named: status 127 in PowerShell, an error in nushell" {
+  local lonely="$BATS_TEST_TMPDIR/lonely" message='kav: cannot find kav_choose: put it on PATH or set KAV_CHOOSE to its path'
+  mkdir -p "$lonely"
+  cp "$SHELL_DIR/kav.$(in_shell ps1 nu)" "$lonely/"
+  KAV_FILE="$lonely/kav.$(in_shell ps1 nu)" KAV_CHOOSE='' run_kav $'0\n' 'kav mixedcase'
+  [ "$status" = "$(in_shell 127 99)" ] && [ "$dir" = "$TREE" ] || { echo "status $status in $dir"; return 1; }
+  if [ "$KAV_SHELL" = pwsh ]; then
+    [ "$err" = "$message" ] || { echo "said: $err"; return 1; }
+  else
+    # Caught by the script, it is not shown; uncaught, nushell shows it.
+    printf 'source %s\nkav mixedcase\n' "$(word "$lonely/kav.nu")" >"$BATS_TEST_TMPDIR/uncaught.nu"
+    run env KAV_CHOOSE='' "$KAV_NU" --no-config-file --no-std-lib "$BATS_TEST_TMPDIR/uncaught.nu"
+    [ "$status" = 1 ] && [[ "$output" == *"$message"* ]] || { echo "$output"; return 1; }
+  fi
+}
+
+@test "Windows PowerShell 5.1: kav.ps1 is ASCII, holds none of pwsh 7's operators, and quotes as Windows splits" {
+  [ "$KAV_SHELL" = pwsh ] || skip "PowerShell only"
+  # 5.1 reads a file without a byte order mark in the ANSI code page.
+  if LC_ALL=C grep -n '[^ -~]' "$SHELL_DIR/kav.ps1"; then echo "not ASCII"; return 1; fi
+  run_kav "" '$tokens = $null
+$errors = $null
+$null = [System.Management.Automation.Language.Parser]::ParseFile((Microsoft.PowerShell.Core\Get-Command kav).ScriptBlock.File, [ref] $tokens, [ref] $errors)
+if ($errors.Count -gt 0) { throw $errors[0] }
+$newer = "AndAnd", "OrOr", "QuestionQuestion", "QuestionQuestionEquals", "QuestionDot", "QuestionLBracket", "QuestionMark"
+foreach ($token in $tokens) {
+  if ($newer -contains [string] $token.Kind) { [Console]::Out.WriteLine("line $($token.Extent.StartLineNumber): $($token.Text)") }
+}'
+  [ -z "$out$err" ] || { echo "$out$err"; return 1; }
+  # .NET splits ProcessStartInfo.Arguments as Windows does on every
+  # platform, so the quoting that 5.1 gets is tried here too.
+  local words=('' 'a b' 'a"b' 'a\b' 'a\"b' 'end\' 'end\\' '"' '\' ' lead' "it's" '$(x)' 'tab	in' 'x\\"y z')
+  local list="" one
+  for one in "${words[@]}"; do list+="$(word "$one"), "; done
+  run_kav "" "\$words = @(${list%, })
+\$info = [System.Diagnostics.ProcessStartInfo]::new('/usr/bin/printf')
+\$info.Arguments = (@('%s\0') + @(foreach (\$word in \$words) { _kav_quote \$word })) -join ' '
+\$info.UseShellExecute = \$false
+\$info.RedirectStandardOutput = \$true
+\$process = [System.Diagnostics.Process]::Start(\$info)
+[Console]::Out.Write(\$process.StandardOutput.ReadToEnd())
+\$process.WaitForExit()"
+  [ -z "$err" ] || { echo "$err"; return 1; }
+  local got=() i
+  mapfile -d '' -t got <"$BATS_TEST_TMPDIR/out"
+  [ "${#got[@]}" = "${#words[@]}" ] || { echo "got ${#got[@]} words:"; od -c "$BATS_TEST_TMPDIR/out"; return 1; }
+  for i in "${!words[@]}"; do
+    [ "${got[$i]}" = "${words[$i]}" ] || { echo "[${words[$i]}] came back as [${got[$i]}]"; return 1; }
+  done
+}
+
+@test "completion offers the names kav would list, each quoted as the shell reads it back" {
+  # shells | line typed => completions offered, one a line
+  local rows=(
+    "pwsh nu|kav mixed => MixedCase"$'\n'"MIXEDcase"
+    "pwsh nu|kav deep mix => MIXEDcase"
+    "pwsh|kav 'a b => 'a b'"
+    "pwsh|kav it => 'it''s'"$'\n'"'it’’s'"
+    "pwsh|kav pwn => '\$(touch pwned)'"
+    "pwsh|kav 1e => '1e3'"
+    "pwsh|kav '[x => '[x]'"
+    "pwsh|kav -- => --help"$'\n'"--version"
+    "nu|kav 'a b => \"a b\""
+    "nu|kav it => \"it's\""
+    "nu|kav pwn => \"\$(touch pwned)\""
+    "nu|kav slash => \"back\\\\slash\""
+    "nu|kav 12 => \"123\""
+    "nu|kav \"a' => \"a'b\\\"c\""
+    "nu|ls | kav babel => \"@babel\""
+  )
+  local row shells line expected
+  for row in "${rows[@]}"; do
+    shells=${row%%|*}
+    [[ " $shells " == *" $KAV_SHELL "* ]] || continue
+    row=${row#*|}
+    line=${row%% => *}
+    expected=${row#* => }
+    run_kav "" "$(in_shell "\$line = $(word "$line")
+(TabExpansion2 \$line \$line.Length).CompletionMatches | Microsoft.PowerShell.Core\\ForEach-Object { \$_.CompletionText }" \
+      "$(word "$line") | commandline complete | str join (char nl) | print")"
+    [ "$out" = "$expected" ] || { echo "$line: offered"; echo "$out"; echo "$err"; return 1; }
+  done
+}
+
+# start_session: the shell in tmux, with kav loaded, in the tree, with a
+# prompt of its own ($PROMPT), and a user's own cd that goes nowhere.
+start_session() {
+  if [ "$KAV_SHELL" = pwsh ]; then
+    start_tmux "$KAV_PWSH" -NoProfile -NoLogo
+    wait_for_text 'PS '
+    PROMPT='PS>'
+    type_line "function prompt { 'PS> ' }; . $(word "$SHELL_DIR/kav.ps1"); Set-Location -LiteralPath $(word "$TREE"); Set-Alias cd Write-Output -Option AllScope -Force"
+  else
+    start_tmux "$KAV_NU" --no-config-file --no-std-lib
+    wait_for_text '>'
+    PROMPT='nu>'
+    type_line "\$env.PROMPT_COMMAND = {|| 'nu' }; \$env.PROMPT_INDICATOR = '> '; \$env.PROMPT_COMMAND_RIGHT = ''; source $(word "$SHELL_DIR/kav.nu"); %cd $(word "$TREE"); def --env cd [...where] { print hijacked }"
+  fi
+  wait_for_prompt
+}
+
+# where_now: kav's status and the directory, and in PowerShell the
+# console's encoding, as the shell writes them once its prompt is back.
+where_now() {
+  local result="$BATS_TEST_TMPDIR/where.$RANDOM"
+  wait_for_prompt || return 1
+  type_line "$(in_shell "[System.IO.File]::WriteAllText($(word "$result"), \"\$LASTEXITCODE \$((Get-Location).Path) \$([Console]::OutputEncoding.WebName)\")" \
+    "\$\"(\$env.LAST_EXIT_CODE) (\$env.PWD)\" | save $(word "$result")")"
+  wait_for_file "$result"
+}
+
+@test "in a terminal: a digit at the prompt goes there, and the way back comes back" {
+  start_session
+  type_command 'kav mixedcase'
+  wait_for_text '1: deep/er/MIXEDcase'
+  type_line 1
+  [ "$(where_now)" = "0 $TREE/deep/er/MIXEDcase$(in_shell ' utf-8')" ]
+  type_command "$(in_shell 'Set-Location -' '%cd -')"
+  [ "$(where_now)" = "0 $TREE$(in_shell ' utf-8')" ]
+  nothing_left
+}
+
+@test "in a terminal: Ctrl-C at the page and during a long walk stays, with 130, and the console's encoding as it was" {
+  slow_finder
+  local finder
+  for finder in "$KAV_CHOOSE" "$SLOW"; do
+    start_session
+    # In PowerShell, an encoding that kav does not use, to see it come back.
+    type_command "$(in_shell "[Console]::OutputEncoding = [System.Text.Encoding]::Latin1; \$env:KAV_CHOOSE = $(word "$finder"); kav a" \
+      "\$env.KAV_CHOOSE = $(word "$finder"); kav a")"
+    wait_for_text '1: '
+    tmux -L "$SOCKET" send-keys C-c
+    [ "$(where_now)" = "130 $TREE$(in_shell ' iso-8859-1')" ] || { echo "$finder"; screen; return 1; }
+    nothing_left
+    # The session goes on, with the finder that does not dawdle.
+    type_command "$(in_shell "\$env:KAV_CHOOSE = $(word "$KAV_CHOOSE"); kav babel" "\$env.KAV_CHOOSE = $(word "$KAV_CHOOSE"); kav babel")"
+    [ "$(where_now)" = "0 $TREE/pkgs/@babel$(in_shell ' iso-8859-1')" ] ||
+      { echo "$finder: the session went wrong"; screen; return 1; }
+    stop_tmux
+  done
+}
+
+@test "in a terminal: Tab lists several names, and completes one whole and quoted" {
+  start_session
+  tmux -L "$SOCKET" send-keys -l 'kav mixed'
+  # PowerShell lists them at the second Tab.
+  tmux -L "$SOCKET" send-keys Tab
+  [ "$KAV_SHELL" = nu ] || tmux -L "$SOCKET" send-keys Tab
+  wait_for_text 'MIXEDcase'
+  wait_for_text 'MixedCase'
+  tmux -L "$SOCKET" send-keys C-c
+  wait_for_prompt
+  tmux -L "$SOCKET" send-keys -l 'kav pwn'
+  tmux -L "$SOCKET" send-keys Tab
+  wait_for_text "kav $(word '$(touch pwned)')"
+  tmux -L "$SOCKET" send-keys Enter
+  wait_for_text '1: $(touch pwned)/$(touch pwned)'
+  type_line 1
+  [ "$(where_now)" = "0 $TREE/\$(touch pwned)/\$(touch pwned)$(in_shell ' utf-8')" ]
+  nothing_left
+}
