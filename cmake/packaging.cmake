@@ -23,6 +23,6 @@ else()
   # CPack puts the blank that begins each line of the long description
   # itself.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "kav NAME goes to a directory below the current one whose name contains\nNAME, asking which one when there are several. Shell functions for bash,\nzsh and fish.")
+      "kav NAME goes to a directory below the current one whose name contains\nNAME, asking which one when there are several. Shell functions for bash,\nzsh, fish, PowerShell and nushell.")
 endif()
 include(CPack)

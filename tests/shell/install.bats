@@ -6,7 +6,7 @@
 # what was installed; cpack's packages hold the same tree. Needs
 # KAV_BUILD_DIR (the build tree); CTest sets it.
 
-INSTALLED=(bin/kav_choose libexec/kav/kav_picker share/kav/kav.sh share/kav/kav.fish
+INSTALLED=(bin/kav_choose libexec/kav/kav_picker share/kav/kav.sh share/kav/kav.fish share/kav/kav.ps1 share/kav/kav.nu
   share/bash-completion/completions/kav share/zsh/site-functions/_kav share/fish/vendor_completions.d/kav.fish
   share/man/man1/kav.1.gz share/man/man1/kav_picker.1.gz share/man/man1/kav_choose.1.gz
   share/doc/kav/README.md share/doc/kav/copyright share/doc/kav/changelog.gz)
@@ -162,7 +162,8 @@ startup_line() {
 # its start-up file from $home, with nothing but the system's directories on
 # PATH and standard input from $BATS_TEST_TMPDIR/reply; its standard error
 # goes to $BATS_TEST_TMPDIR/stderr, without bash's word that it has no
-# terminal to control.
+# terminal to control. Descriptor 3, bats' own, is closed, or kav_choose
+# would show the picker's pages there.
 new_shell() {
   local -a run
   case $1 in
@@ -173,7 +174,7 @@ new_shell() {
     nu) run=(nu --config "$home/.config/nushell/config.nu" -c "$2") ;;
   esac
   env -i HOME="$home" PATH="${SHELL_PATH:-/usr/bin:/bin}" TERM=dumb TMPDIR="$BATS_TEST_TMPDIR" "${run[@]}" \
-    <"$BATS_TEST_TMPDIR/reply" 2>"$BATS_TEST_TMPDIR/stderr.all"
+    <"$BATS_TEST_TMPDIR/reply" 2>"$BATS_TEST_TMPDIR/stderr.all" 3>&-
   local status=$?
   grep -v -e 'cannot set terminal process group' -e 'no job control in this shell' \
     "$BATS_TEST_TMPDIR/stderr.all" >"$BATS_TEST_TMPDIR/stderr" || true
@@ -189,22 +190,38 @@ quiet() {
   # A quote and a blank in the prefix, which every line must quote.
   local prefix="$BATS_TEST_TMPDIR/it's a prefix" home="$BATS_TEST_TMPDIR/home" log="$BATS_TEST_TMPDIR/quoted.log"
   PATH=/usr/bin:/bin cmake --install "$KAV_BUILD_DIR" --prefix "$prefix" >"$log"
-  mkdir -p "$home/.config/fish"
+  mkdir -p "$home/.config/fish" "$home/.config/powershell" "$home/.config/nushell"
   startup_line "$log" bash >"$home/.bashrc"
   startup_line "$log" zsh >"$home/.zshrc"
   startup_line "$log" fish >"$home/.config/fish/config.fish"
-  [ -s "$home/.bashrc" ] && [ -s "$home/.zshrc" ] && [ -s "$home/.config/fish/config.fish" ]
+  startup_line "$log" PowerShell >"$home/.config/powershell/Microsoft.PowerShell_profile.ps1"
+  startup_line "$log" nushell >"$home/.config/nushell/config.nu"
+  local file
+  for file in .bashrc .zshrc .config/fish/config.fish .config/powershell/Microsoft.PowerShell_profile.ps1 \
+    .config/nushell/config.nu; do
+    [ -s "$home/$file" ] || { echo "no line for $file"; return 1; }
+  done
+  # PowerShell and nushell too where they are installed (pwsh takes its
+  # profile from $home, nu the config file given); the picker's pages go to
+  # standard error, and each says where it is in its own way.
+  local shells=(bash zsh fish) SHELL_PATH=/usr/bin:/bin
+  [ -z "${KAV_PWSH-}" ] || { shells+=(pwsh); SHELL_PATH+=":${KAV_PWSH%/*}"; }
+  [ -z "${KAV_NU-}" ] || { shells+=(nu); SHELL_PATH+=":${KAV_NU%/*}"; }
   printf '1\n' >"$BATS_TEST_TMPDIR/reply"
-  local shell
-  for shell in bash zsh fish; do
-    [ "$(new_shell "$shell" "cd '$TREE'; kav target >/dev/null 2>&1; pwd")" = "$TREE/two/target" ] ||
+  local shell command
+  for shell in "${shells[@]}"; do
+    case $shell in
+      pwsh) command="Set-Location '$TREE'; kav target; (Get-Location).Path" ;;
+      nu) command="cd '$TREE'; kav target; pwd" ;;
+      *) command="cd '$TREE'; kav target >/dev/null 2>&1; pwd" ;;
+    esac
+    [ "$(new_shell "$shell" "$command")" = "$TREE/two/target" ] ||
       { echo "$shell: $(cat "$BATS_TEST_TMPDIR/stderr.all")"; return 1; }
-    # (fish shows the picker's pages on standard error.)
     [ "$(new_shell "$shell" "echo started")" = started ] && quiet "$shell"
   done
   cmake -DCMAKE_INSTALL_PREFIX="$prefix" -P "$KAV_BUILD_DIR/kav_uninstall.cmake" >/dev/null
   [ -z "$(find "$prefix" -type f)" ]
-  for shell in bash zsh fish; do
+  for shell in "${shells[@]}"; do
     [ "$(new_shell "$shell" "echo started")" = started ] || { echo "$shell did not start"; return 1; }
     quiet "$shell"
   done
