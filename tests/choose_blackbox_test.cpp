@@ -661,6 +661,16 @@ INSTANTIATE_TEST_SUITE_P(
 // The tree is made readable to the user "nobody" when the tests run as root.
 void open_to_everyone(const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0755), 0); }
 
+// A copy of kav_choose in `dir` that "nobody" may run: the build tree may
+// lie where only root can reach it, under /root say.
+std::string choose_for_nobody(const TempDir& dir) {
+  open_to_everyone(dir.path());
+  const std::string copy = dir.path() + "/kav_choose";
+  fs::copy_file(KAV_CHOOSE_PATH, copy, fs::copy_options::overwrite_existing);
+  open_to_everyone(copy);
+  return copy;
+}
+
 // What the user's shell cannot enter is left out and counted: a directory
 // without search permission for the user, or below one. Root may search
 // everything, so as root kav_choose runs as "nobody".
@@ -675,6 +685,7 @@ TEST(Choose, WhatTheUserMayNotEnterIsLeftOutAndCounted) {
     ASSERT_EQ(::chmod((tree / path).c_str(), 0644), 0);
   TempDir tmp;
   ChildSetup setup = choose_setup(tree, tmp, {"target"});
+  setup.command[0] = choose_for_nobody(tmp);
   setup.as_nobody = true;
   const ChildRun run = run_picker(setup);
   EXPECT_EQ(run.out, "a_target");
@@ -694,6 +705,7 @@ TEST(Choose, AnUnreadableStartIsSaidAsSuch) {
   TempDir tmp;
   ChildSetup setup = choose_setup(tree, tmp, {"src"});
   setup.dir = tree / "shut";
+  setup.command[0] = choose_for_nobody(tmp);
   setup.as_nobody = true;
   const ChildRun run = run_picker(setup);
   EXPECT_EQ(run.err, "kav: " + kav::unreadable_start_message() + "\n");
