@@ -154,5 +154,36 @@ TEST(ReadAhead, AWalkEndsOnlyOnceNothingIsReadForIt) {
   EXPECT_EQ(reading.load(), 0) << "a read went on after the walk had ended";
 }
 
+// A walk that may stop soon (completion) reads its first directories
+// itself: the workers read none of them, and none ahead of them.
+TEST(ReadAhead, TheWalkReadsItsFirstDirectoriesAlone) {
+  const kavtest::LocaleScope locale("C");
+  const Matcher matcher({});
+  VirtualTree plain = a_larger_tree();
+  Collect expected;
+  ASSERT_TRUE(walk(plain, matcher, expected, '/'));
+  const VirtualTree tree = a_larger_tree();
+  Copies copies(tree);
+  constexpr std::size_t kAlone = 20;
+  Collect got;
+  {
+    ReadAhead ahead([&copies] { return copies.make(); }, 3, kAlone);
+    EXPECT_TRUE(walk(ahead, matcher, got, '/'));
+  }
+  EXPECT_EQ(got.paths, expected.paths);
+  ASSERT_GE(copies.made.size(), 1u);
+  const Paths& own = copies.made[0]->listed;  // the walk's own lister is made first
+  ASSERT_GE(own.size(), kAlone);
+  EXPECT_EQ(Paths(own.begin(), own.begin() + kAlone),
+            Paths(plain.listed.begin(), plain.listed.begin() + kAlone));
+  for (std::size_t worker = 1; worker < copies.made.size(); ++worker) {
+    for (const std::string& path : copies.made[worker]->listed) {
+      EXPECT_EQ(std::find(plain.listed.begin(), plain.listed.begin() + kAlone, path),
+                plain.listed.begin() + kAlone)
+          << path << " was read by a worker";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kav
