@@ -2,7 +2,7 @@
 // directory opened once, relative to its parent's descriptor, read with
 // getdents64 into a buffer, and closed; nothing else (no order, no names
 // kept, no matching). Run on THREADS threads taking directories from one
-// queue. Prints how many directories it read. Linux only.
+// queue, newest first. Prints how many directories it read. Linux only.
 // Usage: getdents_floor THREADS
 
 #include <dirent.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +52,10 @@ void walk_one(Shared& shared, const Work& work, std::vector<Work>& found) {
   const int from = work.parent ? work.parent->fd : AT_FDCWD;
   const int fd = ::openat(from, work.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   release(work.parent);
-  if (fd < 0) return;
+  if (fd < 0) {
+    if (errno == EMFILE || errno == ENFILE) std::fprintf(stderr, "getdents_floor: out of descriptors\n");
+    return;
+  }
   ++shared.read_count;
   auto self = std::make_shared<Parent>();
   self->fd = fd;
@@ -82,9 +86,11 @@ void worker(Shared& shared) {
     if (queue.empty()) return;
     // A few at a time, so that the queue's lock is not the bound.
     std::vector<Work> run;
+    // The newest first: so few parents wait on their children at once
+    // that their descriptors never run out, whatever the tree's width.
     for (int i = 0; i < 16 && !queue.empty(); ++i) {
-      run.push_back(std::move(queue.front()));
-      queue.pop_front();
+      run.push_back(std::move(queue.back()));
+      queue.pop_back();
     }
     ++shared.busy;
     hold.unlock();
