@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # Completion for kav in bash: `kav WORD<Tab>` offers the names of the
 # directories that `kav WORD` would list (with earlier words typed, those of
-# `kav EARLIER... WORD`), shallowest first, as kav_choose finds them;
-# `kav -<Tab>` offers the options too. Installed as bash-completion's
+# `kav EARLIER... WORD`), shallowest first, as kav_choose finds them within
+# the options typed before the words; `kav -<Tab>` offers the options too. Installed as bash-completion's
 # completions/kav, and loaded by kav.sh too, whose _kav_finder it uses to
 # find kav_choose. Defines the functions _kav_complete, _kav_read_line and
 # _kav_quote, nothing else.
@@ -117,11 +117,24 @@ _kav_quote() {
 
 _kav_complete() {
   \builtin local _kav_word _kav_typed _kav_open finder name prefix before word open how REPLY
-  \builtin local -a _kav_words earlier names
-  \builtin local first=1
+  \builtin local -a _kav_words options earlier names
+  \builtin local first=1 at=0
   _kav_read_line "${COMP_LINE:0:COMP_POINT}"
-  # _kav_words[0] is kav itself; a first "--" ends the options.
+  # _kav_words[0] is kav itself. Options come first ("-d N", "--depth N"
+  # and "--skip NAME" take the word after them); the first word that is
+  # none, or a "--", ends them.
   earlier=("${_kav_words[@]:1}") names=()
+  while ((at < ${#earlier[@]})); do
+    case ${earlier[at]} in
+      --) \builtin break ;;
+      -d | --depth | --skip) at=$((at + 2)) ;;
+      -?*) at=$((at + 1)) ;;
+      *) \builtin break ;;
+    esac
+  done
+  # The word is an option's value: nothing to offer.
+  ((at <= ${#earlier[@]})) || \builtin return 0
+  options=("${earlier[@]:0:at}") earlier=("${earlier[@]:at}")
   if ((${#earlier[@]} > 0)); then
     first=0
     if [[ ${earlier[0]} == -- ]]; then earlier=("${earlier[@]:1}"); fi
@@ -138,14 +151,6 @@ _kav_complete() {
   _kav_read_line "kav $before"
   prefix=$_kav_word
   COMPREPLY=()
-  if ((first)) && [[ $word == -* ]]; then
-    for name in -h --help --version --; do
-      if [[ $name == "$prefix"* && $name == "$word"* ]]; then
-        _kav_quote "$open" "${name:${#prefix}}"
-        COMPREPLY+=("$REPLY")
-      fi
-    done
-  fi
   # kav.sh knows where kav_choose is; loaded on its own, this file looks on PATH.
   if \builtin declare -F _kav_finder >/dev/null; then
     _kav_finder
@@ -153,10 +158,20 @@ _kav_complete() {
   else
     finder=$(\builtin type -P kav_choose) || finder=
   fi
-  if [[ -n $finder ]]; then
-    # At most as many names as readline shows without asking first.
-    \builtin mapfile -t names < <(\command "$finder" --complete 100 -- "${earlier[@]}" "$word" 2>/dev/null)
+  [[ -n $finder ]] || \builtin return 0
+  if ((first)) && [[ $word == -* ]]; then
+    # The options that can stand here, as kav_choose names them.
+    \builtin mapfile -t names < <(\command "$finder" --complete 100 "${options[@]}" "$word" 2>/dev/null)
+    for name in "${names[@]}"; do
+      if [[ $name == "$prefix"* ]]; then
+        _kav_quote "$open" "${name:${#prefix}}"
+        COMPREPLY+=("$REPLY")
+      fi
+    done
   fi
+  # At most as many names as readline shows without asking first, within
+  # the options typed.
+  \builtin mapfile -t names < <(\command "$finder" --complete 100 "${options[@]}" -- "${earlier[@]}" "$word" 2>/dev/null)
   for name in "${names[@]}"; do
     # Only a name that begins with what stays can go on the line.
     [[ $name == "$prefix"* ]] || \builtin continue

@@ -233,6 +233,20 @@ dialogue() { if [ "$1" = fish ]; then printf '%s' "$err"; else printf '%s' "$out
   done
 }
 
+@test "options before the words reach kav_choose, after those of KAV_OPTIONS" {
+  for shell in "${SHELLS[@]}"; do
+    # MixedCase and deep/er/MIXEDcase; one level down, only the first.
+    run_kav "$shell" "" -d 1 mixedcase
+    [ "$status" = 0 ] && [ "$dir" = "$TREE/MixedCase" ] || { echo "$shell -d 1: $status in $dir, $err"; return 1; }
+    export KAV_OPTIONS='--skip DEEP'
+    run_kav "$shell" "" mixedcase
+    [ "$status" = 0 ] && [ "$dir" = "$TREE/MixedCase" ] || { echo "$shell KAV_OPTIONS: $status in $dir, $err"; return 1; }
+    run_kav "$shell" $'1\n' --no-skip mixedcase
+    unset KAV_OPTIONS
+    [ "$status" = 0 ] && [ "$dir" = "$TREE/deep/er/MIXEDcase" ] || { echo "$shell --no-skip: $status in $dir, $err"; return 1; }
+  done
+}
+
 @test "help, version and usage errors" {
   for shell in "${SHELLS[@]}"; do
     for flag in -h --help; do

@@ -276,6 +276,22 @@ make_completed() {
   in_each_shell completes_each_name
 }
 
+# Options typed before the word narrow the names down as they narrow the
+# search (without --skip there are two), and an option's name completes
+# after other options.
+completes_within_options() {
+  tab "--skip deep mix"
+  [ "$(line_now)" = '$ kav --skip deep MixedCase' ] || { echo "$1: $(line_now)"; return 1; }
+  tmux -L "$SOCKET" send-keys C-c
+  tab "-d 2 --no-s"
+  [ "$(line_now)" = '$ kav -d 2 --no-skip' ] || { echo "$1: $(line_now)"; return 1; }
+  tmux -L "$SOCKET" send-keys C-c
+}
+
+@test "Tab honours the options typed before the word" {
+  in_each_shell completes_within_options
+}
+
 @test "completion holds under set -e, set -u, IFS=/, other word breaks and aliases made before kav.sh" {
   make_completed
   local aliases='for f in local command builtin [ return kav cd printf unset eval emulate mapfile compopt; do alias "$f=echo hijacked $f"; done'

@@ -161,6 +161,15 @@ messages() { printf '%s' "$err" | tr -d '\r' | grep '^kav: ' || true; }
   [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/aa/bb/mixedcase3")" ] || { echo "$status in $dir: $err"; return 1; }
 }
 
+@test "options before the words reach kav_choose.exe, after those of KAV_OPTIONS" {
+  # MixedCase and the mixedcase below it: one level down, only the first.
+  run_kav "" -d 1 mixedcase
+  [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/MixedCase")" ] || { echo "-d 1: $status in $dir: $err"; return 1; }
+  SESSION_START='set "KAV_OPTIONS=--skip DEEP --skip zz --skip aa"'$'\r\n'
+  run_kav "" mixedcase
+  [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/MixedCase")" ] || { echo "KAV_OPTIONS: $status in $dir: $err"; return 1; }
+}
+
 @test "no candidate, or only hidden ones: a message, status 1, directory unchanged" {
   for name in nothing_here hidden_only .hidden 'no(such)' 'no&such' 'no^such' 'no!such'; do
     run_kav "" "$name"
