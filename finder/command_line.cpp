@@ -217,7 +217,7 @@ std::string usage_text() {
 #endif
          "  --skip NAME            do not go into directories named NAME, in any case\n"
          "                         (they can still be candidates); may be given again\n"
-         "  --no-skip              forget the names to skip given so far, node_modules too\n"
+         "  --no-skip              forget the names to skip so far, node_modules too\n"
          "  --                     the words begin here: kav -- -x looks for \"-x\"\n"
          "  -h, --help             show this help\n"
          "  --version              show the version\n"

@@ -372,5 +372,18 @@ TEST(CommandLine, CompleteTakesItsCount) {
   EXPECT_EQ(line.most, 37u);
 }
 
+// A line as wide as a console wraps there, and cmd's console is 80
+// columns unless the user widens it.
+TEST(CommandLine, TheHelpFitsAnEightyColumnConsole) {
+  constexpr std::size_t kConsoleColumns = 80;
+  const std::string help = usage_text();
+  std::size_t start = 0;
+  for (std::size_t end = help.find('\n'); end != std::string::npos; end = help.find('\n', start)) {
+    EXPECT_LT(end - start, kConsoleColumns) << help.substr(start, end - start);
+    start = end + 1;
+  }
+  EXPECT_EQ(start, help.size()) << "the help ends with a line end";
+}
+
 }  // namespace
 }  // namespace kav
