@@ -1,6 +1,9 @@
 #include "posix_child.h"
 
 #include <fcntl.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +39,7 @@ bool PosixChild::start(const std::string& program, const std::string& directory,
     return false;
   }
   ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
     *error = "cannot start kav_picker: " + reason(errno);
@@ -44,6 +48,16 @@ bool PosixChild::start(const std::string& program, const std::string& directory,
     return false;
   }
   if (pid == 0) {
+#ifdef __linux__
+    // The picker dies with us, whatever kills us (SIGKILL included), so
+    // that it is never left reading the terminal; we may have died before
+    // this took hold. (We fork on the thread that lives as long as we do.)
+    // Elsewhere nothing does this, and a kill -9 can leave the picker.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+#else
+    (void)parent;
+#endif
     release_signals_in_child();
     // A core dump would land in the private directory and keep it.
     const rlimit no_core{0, 0};

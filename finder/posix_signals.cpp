@@ -13,7 +13,14 @@ namespace kav {
 
 namespace {
 
-constexpr std::array<int, 4> kEndSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal that would end kav_choose and can be caught: each ends it
+// at once with 128 plus its number, the picker and the private directory
+// gone first.
+constexpr std::array<int, 11> kEndSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,  SIGUSR2,
+                                             SIGALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGVTALRM};
+// A fault, or an abort: the picker and the directory go, then the signal
+// takes its course (a core dump, the status of a signal's death).
+constexpr std::array<int, 7> kFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
 constexpr std::size_t kPathRoom = kMostLeftoverPath + 1;
 constexpr std::size_t kFileRoom = kPathRoom + 32;  // the directory, a slash and a file's name
 
@@ -34,7 +41,7 @@ void remove_leftovers() {
   ::rmdir(leftovers.directory);
 }
 
-extern "C" void end_on_signal(int signal) {
+void end_picker_and_remove() {
   if (leftovers.armed != 0) {
     const pid_t picker = leftovers.picker;
     if (picker > 0) {
@@ -43,7 +50,24 @@ extern "C" void end_on_signal(int signal) {
     }
     remove_leftovers();
   }
+}
+
+extern "C" void end_on_signal(int signal) {
+  end_picker_and_remove();
   ::_exit(128 + signal);
+}
+
+extern "C" void end_on_fault(int signal) {
+  end_picker_and_remove();
+  struct sigaction fall {};
+  fall.sa_handler = SIG_DFL;
+  sigemptyset(&fall.sa_mask);
+  ::sigaction(signal, &fall, nullptr);
+  sigset_t self;
+  sigemptyset(&self);
+  sigaddset(&self, signal);
+  ::sigprocmask(SIG_UNBLOCK, &self, nullptr);
+  (void)::raise(signal);
 }
 
 sigset_t end_signals() {
@@ -70,6 +94,14 @@ void handle_signals() {
     if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
   }
+  struct sigaction fault {};
+  fault.sa_handler = end_on_fault;
+  fault.sa_mask = end_signals();
+  for (const int signal : kFaultSignals) {
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &fault, nullptr);
+  }
   (void)std::signal(SIGPIPE, SIG_IGN);
   (void)std::signal(SIGTSTP, SIG_IGN);
 }
@@ -79,6 +111,12 @@ void release_signals_in_child() {
   for (const int signal : kEndSignals) {
     struct sigaction now {};
     if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == end_on_signal) {
+      (void)std::signal(signal, SIG_DFL);
+    }
+  }
+  for (const int signal : kFaultSignals) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == end_on_fault) {
       (void)std::signal(signal, SIG_DFL);
     }
   }

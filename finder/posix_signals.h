@@ -13,9 +13,11 @@
 
 namespace kav {
 
-/// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT end kav_choose at once with
-/// 128 plus the signal's number, after ending the recorded picker and
-/// removing the recorded private directory; ignores SIGPIPE, so that a
+/// Makes SIGINT, SIGTERM, SIGHUP, SIGQUIT and every other signal that
+/// would end kav_choose and can be caught (SIGUSR1, SIGALRM, ...) end it
+/// at once with 128 plus the signal's number, after ending the recorded
+/// picker and removing the recorded private directory; a fault or an abort
+/// (SIGSEGV, SIGABRT, ...) does the same and then ends it by that signal; ignores SIGPIPE, so that a
 /// picker gone shows as a failed write, and SIGTSTP, so that Ctrl-Z at the
 /// picker's prompt cannot stop the command that the user's shell is waiting
 /// on and freeze the terminal. A signal ignored from the start (a command

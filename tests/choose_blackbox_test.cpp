@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -970,25 +972,56 @@ class AtThePrompt {
   bool ended_ = false;
 };
 
+// Whether `fd` reaches its end within `seconds`: every writer of it has
+// closed it, or died.
+bool closed_within(int fd, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 50) <= 0) continue;
+    char bytes[4096];
+    if (::read(fd, bytes, sizeof bytes) <= 0) return true;
+  }
+  return false;
+}
+
 class EndingSignal : public ::testing::TestWithParam<int> {};
 
 // A signal ends kav_choose with 128 plus its number, ends the picker (so
 // nothing is left reading the terminal) and removes the private directory.
+// A fault or an abort does the same and then ends kav_choose by the signal.
 TEST_P(EndingSignal, EndsThePickerAndLeavesNothing) {
   TempDir tmp;
   AtThePrompt run(tmp.path());
   ASSERT_EQ(run.shown(), "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*");
   ASSERT_FALSE(empty_directory(tmp.path()));
-  ::kill(run.child().pid, GetParam());
+  const int signal = GetParam();
+  ::kill(run.child().pid, signal);
   const ChildRun ended = run.end();
-  EXPECT_EQ(ended.status, 128 + GetParam());
+  const bool fault = signal == SIGSEGV || signal == SIGABRT;
+  EXPECT_EQ(ended.status, fault ? -1 : 128 + signal);
+  EXPECT_EQ(ended.signal, fault ? signal : 0);
   EXPECT_TRUE(empty_directory(tmp.path()));
   // The picker held descriptor 3 too: its end closes it.
-  EXPECT_EQ(read_until(run.child().fd3, "never", 5), "");
+  EXPECT_TRUE(closed_within(run.child().fd3, 5)) << "the picker lives on";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGSEGV,
+                                           SIGABRT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// SIGKILL leaves kav_choose no time for anything: the picker dies with it
+// all the same, and never reads what the user types next.
+TEST(Choose, ThePickerDiesWithAKilledChooser) {
+  TempDir tmp;
+  AtThePrompt run(tmp.path());
+  ASSERT_EQ(run.shown(), "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*");
+  ::kill(run.child().pid, SIGKILL);
+  const ChildRun ended = run.end();
+  EXPECT_EQ(ended.signal, SIGKILL);
+  EXPECT_TRUE(closed_within(run.child().fd3, 5)) << "the picker lives on";
+}
 
 // Ctrl-Z sends SIGTSTP to the whole foreground group, kav_choose and the
 // picker: neither may stop, or the shell waiting on kav_choose would freeze.
