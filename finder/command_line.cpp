@@ -150,6 +150,12 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments, std::s
       return line;
     }
   }
+  if (!arguments.empty() && arguments[0] == "--is-here") {
+    if (arguments.size() != 2 || arguments[1].empty()) return refused("--is-here takes one identity");
+    line.action = CommandLine::is_here;
+    line.here = arguments[1];
+    return line;
+  }
   line.limits.skip.emplace_back(kSkippedByDefault);
   std::string error;
   if (!read_preset(preset, &line.limits, &error)) {
@@ -176,6 +182,11 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments, std::s
     if (argument == "--") {
       ++at;
       break;
+    }
+    if (argument == "--identity" && !completing) {
+      line.identity = true;
+      ++at;
+      continue;
     }
     if (!read_option(arguments, &at, &line.limits, &error, true)) return refused(error);
     // The word being completed is an option's value: nothing to offer.

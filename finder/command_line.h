@@ -27,12 +27,20 @@ namespace kav {
 ///   --no-skip                    forget the names to skip given so far
 /// node_modules is skipped until --no-skip says otherwise. Slashes at the
 /// end of a word or a NAME are taken off, unless it is nothing but slashes.
+///
+/// For the shell functions, not for users (so not in the usage): the
+/// option --identity, among the options, writes the chosen directory's
+/// identity and a line feed before its path (a path never holds a line
+/// feed); `kav_choose --is-here ID` alone says by its status whether the
+/// current directory is the one of identity ID.
 struct CommandLine {
-  enum Action { choose, complete, complete_options, help, version, usage_error };
+  enum Action { choose, complete, complete_options, help, version, usage_error, is_here };
   Action action = choose;
   std::vector<std::string> words;  // for complete_options, the names to offer
   WalkLimits limits;               // for choose and complete
   std::size_t most = 0;            // for complete
+  bool identity = false;           // for choose: --identity, the chosen directory's identity first
+  std::string here;                // for is_here: the identity to compare the current directory with
   std::string error;               // for a usage error
 };
 

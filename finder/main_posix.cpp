@@ -183,6 +183,12 @@ class PosixPlatform final : public kav::ChoosePlatform {
     return writer_.get();
   }
 
+  bool destination(std::string_view chosen, bool absolute_allowed, kav::Destination* to,
+                   std::string* error) override {
+    return kav::posix_destination(chosen, std::getenv("PWD"), absolute_allowed, to, error);
+  }
+  kav::Here is_here(std::string_view identity) override { return kav::posix_is_here(identity); }
+
   bool write_out(std::string_view bytes) override { return write_all(1, bytes); }
   bool out_is_terminal() override { return ::isatty(1) == 1; }
 

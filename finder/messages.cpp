@@ -41,6 +41,11 @@ std::string unusable_variable_message(std::string_view variable, std::string_vie
   return message;
 }
 
+std::string moved_message() {
+  return "the directory entered is not the one that was listed: it, or one on the way to it, was moved or "
+         "replaced";
+}
+
 std::string unreadable_start_message() { return "cannot read this directory"; }
 
 std::string left_out_message(LeftOut why, long count, unsigned code_page) {

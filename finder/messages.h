@@ -24,6 +24,10 @@ std::string searched_for(const std::vector<std::string>& words);
 std::string unusable_variable_message(std::string_view variable, std::string_view value,
                                       std::string_view reason);
 
+/// For a directory entered that is not the one that was listed: it, or
+/// a directory on the way to it, was moved or replaced meanwhile.
+std::string moved_message();
+
 /// For a search whose starting directory could not be read.
 std::string unreadable_start_message();
 

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <string>
 
 #include "control_text.h"
 
@@ -23,6 +25,69 @@ std::string start_directory(const char* pwd) {
   char physical[PATH_MAX];
   if (::getcwd(physical, sizeof physical) == nullptr) return "";
   return physical;
+}
+
+namespace {
+
+#ifdef O_PATH
+constexpr int kLookOnly = O_PATH;
+#else
+constexpr int kLookOnly = O_RDONLY;
+#endif
+
+std::string identity_of(const struct stat& info) {
+  return std::to_string(static_cast<unsigned long long>(info.st_dev)) + ":" +
+         std::to_string(static_cast<unsigned long long>(info.st_ino));
+}
+
+}  // namespace
+
+bool posix_destination(std::string_view chosen, const char* pwd, bool absolute_allowed, Destination* to,
+                       std::string* error) {
+  int at = AT_FDCWD;
+  std::size_t from = 0;
+  const std::string path(chosen);
+  for (;;) {
+    const std::size_t slash = path.find('/', from);
+    const std::string name = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    const int below = ::openat(at, name.c_str(), kLookOnly | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int failure = errno;
+    if (at != AT_FDCWD) ::close(at);
+    if (below < 0) {
+      *error = "'" + path + "' is not the directory that was listed any more: " +
+               (failure == ENOTDIR || failure == ELOOP ? std::string("a link or a file stands in its way now")
+                                                       : std::string(std::strerror(failure)));
+      return false;
+    }
+    at = below;
+    if (slash == std::string::npos) break;
+    from = slash + 1;
+  }
+  struct stat info {};
+  const bool known = ::fstat(at, &info) == 0;
+  ::close(at);
+  if (!known) {
+    *error = "cannot look at '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  to->identity = identity_of(info);
+  to->path = path;
+  if (absolute_allowed) {
+    const std::string start = start_directory(pwd);
+    if (start.empty()) {
+      *error = "cannot tell where this directory is: " + std::string(std::strerror(errno));
+      return false;
+    }
+    if (pwd == nullptr || start != pwd) to->path = (start == "/" ? "" : start) + "/" + path;
+  }
+  return true;
+}
+
+Here posix_is_here(std::string_view identity) {
+  struct stat here {};
+  if (identity.find(':') == std::string_view::npos) return Here::unknown;
+  if (::stat(".", &here) != 0) return Here::elsewhere;
+  return identity == identity_of(here) ? Here::here : Here::elsewhere;
 }
 
 bool locale_is_utf8() {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "path_writer.h"
+#include "run_choose.h"
 
 namespace kav {
 
@@ -33,6 +34,19 @@ class PosixPathWriter final : public PathWriter {
 /// shell's $PWD) when it is absolute and names this very directory, else
 /// the physical path; empty when neither can be had.
 std::string start_directory(const char* pwd);
+
+/// ChoosePlatform::destination() on POSIX. The chosen path is opened name
+/// by name from the current directory, never through a symbolic link, and
+/// its device and inode numbers are its identity ("DEV:INO"). Where `pwd`
+/// (the shell's $PWD) no longer names the current directory (it was
+/// renamed, and another put in its place) the shell would join the path to
+/// the wrong one, so with `absolute_allowed` it gets the physical absolute
+/// path instead.
+bool posix_destination(std::string_view chosen, const char* pwd, bool absolute_allowed, Destination* to,
+                       std::string* error);
+
+/// ChoosePlatform::is_here() on POSIX.
+Here posix_is_here(std::string_view identity);
 
 /// Whether the locale's character encoding is UTF-8.
 bool locale_is_utf8();

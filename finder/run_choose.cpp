@@ -88,7 +88,7 @@ class Run {
       say("out of memory");
       return ExitStatus::failure;
     }
-    return report(outcome, line.words);
+    return report(outcome, line.words, line.identity);
   }
 
  private:
@@ -101,7 +101,7 @@ class Run {
 
   // Says what there is to say about the search's end and writes the chosen
   // path, alone, for the caller.
-  ExitStatus report(const Outcome& outcome, const std::vector<std::string>& words) {
+  ExitStatus report(const Outcome& outcome, const std::vector<std::string>& words, bool identity) {
     for (const LeftOut why : {LeftOut::not_enterable, LeftOut::outside_code_page, LeftOut::bang,
                               LeftOut::control_character, LeftOut::too_long, LeftOut::not_searchable}) {
       if (outcome.left_out[why] > 0) say(left_out_message(why, outcome.left_out[why], platform_.code_page()));
@@ -114,14 +114,21 @@ class Run {
         say(outcome.start_unreadable ? unreadable_start_message() : no_candidate_message(words));
         return ExitStatus::failure;
       case Outcome::one:
-      case Outcome::picked:
-        if (platform_.write_path(platform_.out_is_terminal()
-                                     ? outcome.path + std::string(platform_.line_end())
-                                     : outcome.path)) {
+      case Outcome::picked: {
+        Destination to;
+        std::string error;
+        if (!platform_.destination(outcome.path, identity, &to, &error)) {
+          say(error);
+          return ExitStatus::failure;
+        }
+        const std::string written = identity ? to.identity + "\n" + to.path : to.path;
+        if (platform_.write_path(platform_.out_is_terminal() ? written + std::string(platform_.line_end())
+                                                             : written)) {
           return ExitStatus::success;
         }
         say("cannot write the chosen directory");
         return ExitStatus::failure;
+      }
       case Outcome::nothing:
         return ExitStatus::failure;
       case Outcome::failed:
@@ -138,6 +145,15 @@ class Run {
 
 std::unique_ptr<Lister> ChoosePlatform::make_read_ahead(int workers, std::size_t alone) {
   return std::make_unique<ReadAhead>([this] { return make_lister(); }, workers, alone);
+}
+
+bool ChoosePlatform::destination(std::string_view chosen, bool absolute_allowed, Destination* to,
+                                 std::string* error) {
+  (void)absolute_allowed;
+  (void)error;
+  to->path.assign(chosen);
+  to->identity.clear();
+  return true;
 }
 
 bool ChoosePlatform::console_name(std::string_view name, std::string& out) {
@@ -161,6 +177,18 @@ ExitStatus run_choose(const std::vector<std::string>& arguments, ChoosePlatform&
       return run.complete(line);
     case CommandLine::complete_options:
       return run.print_lines(one_a_line(line.words)) ? ExitStatus::success : ExitStatus::failure;
+    case CommandLine::is_here:
+      switch (platform.is_here(line.here)) {
+        case Here::here:
+          return ExitStatus::success;
+        case Here::elsewhere:
+          run.say(moved_message());
+          return ExitStatus::failure;
+        case Here::unknown:
+          run.say("--is-here takes an identity that --identity gave");
+          return ExitStatus::usage;
+      }
+      return ExitStatus::usage;
     case CommandLine::choose:
       break;
   }

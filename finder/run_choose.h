@@ -22,6 +22,15 @@ enum class ExitStatus {
   interrupted = 130,  // Ctrl-C or Ctrl-Break on Windows (a POSIX signal ends with 128 plus its number)
 };
 
+/// The chosen directory, as the caller is to enter it.
+struct Destination {
+  std::string path;      // relative to the current directory, or absolute
+  std::string identity;  // what --is-here compares the directory entered with; empty where none
+};
+
+/// Whether the current directory is the one an identity names.
+enum class Here { here, elsewhere, unknown };
+
 /// What one operating system gives the run: the tree below the current
 /// directory, the picker, and the console. main_posix.cpp and
 /// main_windows.cpp each make one; tests can make their own.
@@ -76,6 +85,23 @@ class ChoosePlatform {
   /// Writes the text `utf8` on standard error, in the console's encoding as
   /// far as it can hold it.
   virtual void write_err(std::string_view utf8) = 0;
+
+  /// Makes sure that `chosen`, a candidate's path relative to the current
+  /// directory, still leads to a directory by the names that were listed
+  /// and through no symbolic link, and says how the caller is to enter it:
+  /// with `absolute_allowed`, by an absolute path where the shell's own
+  /// idea of the current directory no longer names it. Returns false, with
+  /// `*error` saying why, when it no longer leads there. By default the path
+  /// stays as it is and has no identity.
+  virtual bool destination(std::string_view chosen, bool absolute_allowed, Destination* to,
+                           std::string* error);
+
+  /// Whether the current directory is the one `identity` (from
+  /// destination()) names.
+  virtual Here is_here(std::string_view identity) {
+    (void)identity;
+    return Here::unknown;
+  }
 
   /// Whether the user interrupted the search.
   virtual bool interrupted() { return false; }
