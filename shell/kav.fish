@@ -42,6 +42,21 @@ end
 
 function kav --description 'Go to a directory below this one by part of its name'
     set -l finder (__kav_finder)
+    if builtin test -n "$KAV_CHOOSE"
+        # What KAV_CHOOSE names must be a program we can run; say which it is.
+        set -l why
+        if not builtin test -e "$KAV_CHOOSE"
+            set why 'No such file or directory'
+        else if builtin test -d "$KAV_CHOOSE"
+            set why 'Is a directory'
+        else if not builtin test -f "$KAV_CHOOSE" -a -x "$KAV_CHOOSE"
+            set why 'Permission denied'
+        end
+        if builtin test -n "$why"
+            builtin printf "kav: cannot run KAV_CHOOSE='%s': %s\n" "$KAV_CHOOSE" "$why" >&2
+            return 127
+        end
+    end
     if builtin test -z "$finder"
         builtin printf '%s\n' 'kav: cannot find kav_choose: put it on PATH or set KAV_CHOOSE to its path' >&2
         return 127
@@ -56,7 +71,7 @@ function kav --description 'Go to a directory below this one by part of its name
     set -l target
     set -l kav_status
     if builtin test -t 0 -a -t 2
-        set target (command $finder $argv 3>&2)
+        set target (command $finder --identity $argv 3>&2)
         set kav_status $status
     else
         # A command substitution would read fish's own standard input and
@@ -64,16 +79,30 @@ function kav --description 'Go to a directory below this one by part of its name
         # or a file, or a 2>/dev/null, would miss kav_choose. A pipe into
         # read runs it as kav was run. (At a terminal the substitution
         # stays: there a Ctrl-Z could stop a job that read waits for.)
-        command $finder $argv 3>&2 | builtin read -z target
+        command $finder --identity $argv 3>&2 | builtin read -z target
         set kav_status $pipestatus[1]
     end
     builtin test $kav_status -eq 0; or return $kav_status
-    builtin test -n "$target"; or return 0
+    # The identity of the directory to go to, then its path, relative to
+    # here or absolute, on lines of their own.
+    set -l parts (builtin string split -- \n $target)
+    builtin test -n "$parts[2]"; or return 0
     # "./" keeps CDPATH out and a name such as "-" from meaning anything.
+    set -l where ./$parts[2]
+    if builtin string match -q -- '/*' $parts[2]
+        set where $parts[2]
+    end
+    set -l before $PWD
     if builtin functions -q __kav_cd
-        __kav_cd -- ./$target
+        __kav_cd -- $where; or return
     else
-        builtin cd -- ./$target
+        builtin cd -- $where; or return
+    end
+    # A link swapped in, or a directory renamed and replaced, since the
+    # listing would have taken us elsewhere: then back, and say so.
+    if not command $finder --is-here $parts[1]
+        builtin cd -- $before 2>/dev/null
+        return 1
     end
 end
 

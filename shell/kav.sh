@@ -66,9 +66,24 @@ kav() {
   if [[ -n ${ZSH_VERSION-} ]]; then
     \builtin emulate -L zsh
   fi
-  \builtin local _kav_choose _kav_target _kav_status REPLY
+  \builtin local _kav_choose _kav_target _kav_status _kav_id _kav_why REPLY
   _kav_finder
   _kav_choose=$REPLY
+  if [[ -n ${KAV_CHOOSE-} ]]; then
+    # What KAV_CHOOSE names must be a program we can run; say which it is.
+    _kav_why=
+    if [[ ! -e $KAV_CHOOSE ]]; then
+      _kav_why='No such file or directory'
+    elif [[ -d $KAV_CHOOSE ]]; then
+      _kav_why='Is a directory'
+    elif [[ ! -f $KAV_CHOOSE || ! -x $KAV_CHOOSE ]]; then
+      _kav_why='Permission denied'
+    fi
+    if [[ -n $_kav_why ]]; then
+      \builtin printf "kav: cannot run KAV_CHOOSE='%s': %s\n" "$KAV_CHOOSE" "$_kav_why" >&2
+      \builtin return 127
+    fi
+  fi
   if [[ -z $_kav_choose ]]; then
     \builtin printf '%s\n' 'kav: cannot find kav_choose: put it on PATH or set KAV_CHOOSE to its path' >&2
     \builtin return 127
@@ -80,14 +95,27 @@ kav() {
       ;;
   esac
   # The picker's pages go to descriptor 3, our standard output; what
-  # kav_choose prints on its own standard output is the directory to go to,
-  # relative to here.
+  # kav_choose prints on its own standard output is the identity of the
+  # directory to go to, a line feed and its path, relative to here or
+  # absolute.
   _kav_status=0
-  { _kav_target=$(\command "$_kav_choose" "$@"); } 3>&1 || _kav_status=$?
+  { _kav_target=$(\command "$_kav_choose" --identity "$@"); } 3>&1 || _kav_status=$?
   if [[ $_kav_status != 0 ]]; then \builtin return "$_kav_status"; fi
   if [[ -z $_kav_target ]]; then \builtin return 0; fi
+  _kav_id=${_kav_target%%$'\n'*}
+  _kav_target=${_kav_target#*$'\n'}
   # "./" keeps CDPATH out and a name such as "-" from meaning anything.
-  \builtin cd -- "./$_kav_target" || \builtin return
+  case $_kav_target in
+    /*) ;;
+    *) _kav_target=./$_kav_target ;;
+  esac
+  \builtin cd -- "$_kav_target" || \builtin return
+  # A link swapped in, or a directory renamed and replaced, since the
+  # listing would have taken us elsewhere: then back, and say so.
+  if ! \command "$_kav_choose" --is-here "$_kav_id"; then
+    \builtin cd -- "$OLDPWD" >/dev/null 2>&1 || :
+    \builtin return 1
+  fi
 }
 
 # Completion, where it is typed: from the checkout's shell/completion, or

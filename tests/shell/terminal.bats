@@ -365,3 +365,44 @@ piped_replies() {
     tmux -L "$SOCKET" kill-server
   done
 }
+
+# A picker that notes kav_choose's process id (its parent's) for the test,
+# then runs as the real one.
+recording_picker() {
+  printf '#!/bin/sh\necho "$PPID" > "%s/chooser"\nexec "%s" "$@"\n' "$MARKS" "$KAV_PICKER" >"$SHIMS/recording_picker"
+  chmod +x "$SHIMS/recording_picker"
+}
+
+# The line typed after kav_choose died reaches the shell: the picker died too.
+typed_line_reaches_the_shell() {
+  rm -f "$MARKS/chooser" "$MARKS/typed"
+  kav_asks mixedcase
+  local _
+  for _ in $(seq 100); do [ -s "$MARKS/chooser" ] && break; sleep 0.05; done
+  kill "-$SIGNAL" "$(cat "$MARKS/chooser")"
+  sleep 0.3
+  type_line "echo reached > '$MARKS/typed'"
+  for _ in $(seq 100); do [ -s "$MARKS/typed" ] && break; sleep 0.05; done
+  [ -s "$MARKS/typed" ] || { echo "the line went elsewhere"; tmux -L "$SOCKET" capture-pane -p; return 1; }
+  in_dir "$TREE"
+}
+
+@test "after a SIGSEGV of kav_choose at the prompt, the next line typed reaches the shell" {
+  recording_picker
+  local KAV_PICKER="$SHIMS/recording_picker"
+  SIGNAL=SEGV
+  in_each_shell typed_line_reaches_the_shell
+}
+
+@test "after a kill -9 of kav_choose at the prompt, the next line typed reaches the shell" {
+  recording_picker
+  local KAV_PICKER="$SHIMS/recording_picker" shell
+  SIGNAL=KILL
+  for shell in bash zsh fish; do
+    start_shell "$shell" || return 1
+    typed_line_reaches_the_shell "$shell" || { echo "in $shell"; return 1; }
+    tmux -L "$SOCKET" kill-server
+    # Nothing was left alive to remove the private directory.
+    rm -rf "$KAV_TMP"/.kav.*
+  done
+}
