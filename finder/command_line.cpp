@@ -137,8 +137,14 @@ CommandLine refused(std::string error) {
 
 }  // namespace
 
-CommandLine parse_command_line(const std::vector<std::string>& arguments, std::string_view preset) {
+CommandLine parse_command_line(const std::vector<std::string>& given, std::string_view preset) {
   CommandLine line;
+  std::size_t shell = 0;
+  if (!given.empty() && (given[0] == "--utf-8" || given[0] == "--pwsh")) {
+    line.text = given[0] == "--pwsh" ? ShellText::pwsh : ShellText::utf8;
+    shell = 1;
+  }
+  const std::vector<std::string> arguments(given.begin() + static_cast<std::ptrdiff_t>(shell), given.end());
   if (!arguments.empty()) {
     const std::string& first = arguments[0];
     if (first == "-h" || first == "--help") {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell_text.h"
 #include "walk.h"
 
 namespace kav {
@@ -32,16 +33,19 @@ namespace kav {
 /// option --identity, among the options, writes the chosen directory's
 /// identity and a line feed before its path (a path never holds a line
 /// feed); `kav_choose --is-here ID` alone says by its status whether the
-/// current directory is the one of identity ID.
+/// current directory is the one of identity ID. Before all of it a shell
+/// function may say what its shell's text can take: --utf-8 or --pwsh
+/// (shell_text.h).
 struct CommandLine {
   enum Action { choose, complete, complete_options, help, version, usage_error, is_here };
   Action action = choose;
-  std::vector<std::string> words;  // for complete_options, the names to offer
-  WalkLimits limits;               // for choose and complete
-  std::size_t most = 0;            // for complete
-  bool identity = false;           // for choose: --identity, the chosen directory's identity first
-  std::string here;                // for is_here: the identity to compare the current directory with
-  std::string error;               // for a usage error
+  ShellText text = ShellText::bytes;  // for choose and complete
+  std::vector<std::string> words;     // for complete_options, the names to offer
+  WalkLimits limits;                  // for choose and complete
+  std::size_t most = 0;               // for complete
+  bool identity = false;              // for choose: --identity, the chosen directory's identity first
+  std::string here;                   // for is_here: the identity to compare the current directory with
+  std::string error;                  // for a usage error
 };
 
 /// The name skipped when no option says otherwise: dependency trees, which
@@ -54,12 +58,12 @@ constexpr std::size_t kMostWords = 255;
 /// The variable whose options are read before the command line's.
 constexpr std::string_view kOptionsVariable = "KAV_OPTIONS";
 
-/// Parses `arguments` after `preset`, the value of kOptionsVariable: options
+/// Parses `given` after `preset`, the value of kOptionsVariable: options
 /// only, separated by blanks (spaces, tabs, line ends) and taken as they
 /// are, nothing expanded or unquoted. The command line's options come
 /// later, so they win. An error in `preset` is a usage error that says it
 /// is there; the help and the version are shown even then.
-CommandLine parse_command_line(const std::vector<std::string>& arguments, std::string_view preset = {});
+CommandLine parse_command_line(const std::vector<std::string>& given, std::string_view preset = {});
 
 /// The usage text, ending with a line feed.
 std::string usage_text();

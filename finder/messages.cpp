@@ -71,6 +71,12 @@ std::string left_out_message(LeftOut why, long count, unsigned code_page) {
     case LeftOut::not_searchable:
       return "left out " + count_of(count) + " that you may not enter (no search permission on " +
              (one ? "it" : "them") + " or above)";
+    case LeftOut::not_utf8:
+      return "left out " + count_of(count) + (one ? " whose path is" : " whose paths are") +
+             " not UTF-8, which this shell's text cannot hold";
+    case LeftOut::pwsh_wildcard:
+      return "left out " + count_of(count) + (one ? " whose path holds" : " whose paths hold") +
+             " a *, ? or \\, which PowerShell would take for a wildcard or a separator";
   }
   return {};
 }

@@ -16,12 +16,14 @@ enum class LeftOut {
   not_enterable,      // cmd would enter another directory, or none (cmd_path.h)
   too_long,           // joined to the current directory, longer than the shell's cd takes
   not_searchable,     // it or a directory above it may not be searched by this user
+  not_utf8,           // the calling shell's text is UTF-8 only (shell_text.h)
+  pwsh_wildcard,      // PowerShell on POSIX would read its *, ? or \ as another (shell_text.h)
 };
 
 /// How many candidates were left out, for each reason.
 class LeftOutCounts {
  public:
-  static constexpr std::size_t kReasons = 6;
+  static constexpr std::size_t kReasons = 8;
 
   long& operator[](LeftOut why) { return counts_[static_cast<std::size_t>(why)]; }
   long operator[](LeftOut why) const { return counts_[static_cast<std::size_t>(why)]; }

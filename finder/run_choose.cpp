@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "read_ahead.h"
 #include "search.h"
+#include "shell_text.h"
 
 namespace kav {
 
@@ -62,6 +63,8 @@ class Run {
       std::string shown;
       for (const std::string& name :
            complete_names(*lister, matcher, line.most, platform_.separator(), line.limits, time_is_up)) {
+        LeftOut why{};
+        if (!shell_takes(line.text, platform_.separator(), name, &why)) continue;
         if (!platform_.console_name(name, shown)) continue;
         names += shown;
         names += platform_.line_end();
@@ -82,8 +85,10 @@ class Run {
       std::optional<Progress> progress;
       if (terminal != nullptr)
         progress.emplace(platform_.clock(), *terminal, searched_for(line.words), columns);
-      outcome = search(*lister, matcher, platform_.session(), platform_.separator(), platform_.path_writer(),
-                       line.limits, progress ? &*progress : nullptr);
+      ShellTextWriter shell_writer(line.text, platform_.separator(), platform_.path_writer());
+      PathWriter* writer = line.text == ShellText::bytes ? platform_.path_writer() : &shell_writer;
+      outcome = search(*lister, matcher, platform_.session(), platform_.separator(), writer, line.limits,
+                       progress ? &*progress : nullptr);
     } catch (const std::bad_alloc&) {
       say("out of memory");
       return ExitStatus::failure;
@@ -102,8 +107,9 @@ class Run {
   // Says what there is to say about the search's end and writes the chosen
   // path, alone, for the caller.
   ExitStatus report(const Outcome& outcome, const std::vector<std::string>& words, bool identity) {
-    for (const LeftOut why : {LeftOut::not_enterable, LeftOut::outside_code_page, LeftOut::bang,
-                              LeftOut::control_character, LeftOut::too_long, LeftOut::not_searchable}) {
+    for (const LeftOut why :
+         {LeftOut::not_enterable, LeftOut::outside_code_page, LeftOut::bang, LeftOut::not_utf8,
+          LeftOut::pwsh_wildcard, LeftOut::control_character, LeftOut::too_long, LeftOut::not_searchable}) {
       if (outcome.left_out[why] > 0) say(left_out_message(why, outcome.left_out[why], platform_.code_page()));
     }
     if (platform_.interrupted()) return ExitStatus::interrupted;

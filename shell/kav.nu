@@ -72,7 +72,7 @@ module kav_nushell {
     let choose = (finder)
     if $choose == "" { return [] }
     # At most as many names as a completion listing can sensibly show.
-    let names = try { run-external $choose "--complete" "100" "--" ...$earlier $current | lines } catch { [] }
+    let names = try { run-external $choose "--utf-8" "--complete" "100" "--" ...$earlier $current | lines } catch { [] }
     {
       options: {sort: false, completion_algorithm: substring, case_sensitive: false}
       completions: ($names | each {|name| quote $name })
@@ -92,8 +92,9 @@ module kav_nushell {
     } else {
       # The picker's pages and replies go through the terminal (standard
       # error and input); standard output carries the path alone, relative
-      # to here.
-      let target = (run-external $choose ...$words)
+      # to here. nushell's strings hold text alone: kav_choose leaves out the
+      # paths that are not UTF-8, and says so.
+      let target = (run-external $choose "--utf-8" ...$words)
       # %cd: nushell's own cd, whatever the user has made of that name, and
       # so `cd -` goes back; "./" keeps a name such as "-" or "~" from
       # meaning anything.

@@ -131,7 +131,10 @@ function kav {
     $afterOption = $option
     $arguments += $word
   }
-  $target = _kav_run $finder $arguments $true
+  # PowerShell's strings hold text alone, and on POSIX its file system
+  # provider reads *, ? and \ in a path as a wildcard or a separator even
+  # with -LiteralPath: kav_choose leaves such paths out, and says so.
+  $target = _kav_run $finder (@('--pwsh') + $arguments) $true
   if ($arguments.Count -gt 0 -and @('-h', '--help', '--version') -contains $arguments[0]) {
     if ($target) { return $target.TrimEnd("`r`n") -split "`r?`n" }
     return
@@ -187,7 +190,7 @@ Microsoft.PowerShell.Core\Register-ArgumentCompleter -Native -CommandName kav -S
   $finder = _kav_finder
   if (-not $finder) { return }
   # At most as many names as a completion listing can sensibly show.
-  $names = @((_kav_run $finder (@('--complete', '100', '--') + $earlier + @($current)) $false) -split "`r?`n" |
+  $names = @((_kav_run $finder (@('--pwsh', '--complete', '100', '--') + $earlier + @($current)) $false) -split "`r?`n" |
       Microsoft.PowerShell.Core\Where-Object { $_ -ne '' })
   foreach ($name in $names) {
     # Bare only where PowerShell reads it back as that text: no number, no

@@ -135,6 +135,24 @@ in_shell() { if [ "$KAV_SHELL" = pwsh ]; then printf '%s' "$1"; else printf '%s'
   done
 }
 
+@test "a path the shell cannot hold, or PowerShell cannot enter exactly, is left out and said" {
+  mkdir -p "$TREE/caf"$'\xe9'"_lo" "$TREE/ok_lo"
+  local said="kav: left out 1 directory whose path is not UTF-8, which this shell's text cannot hold"
+  if [ "$KAV_SHELL" = pwsh ]; then
+    # Its file system provider takes them for a wildcard or a separator,
+    # -LiteralPath or not, and would enter another directory.
+    mkdir -p "$TREE/a*b_lo" "$TREE/q?_lo" "$TREE/back\slash_lo"
+    said+=$'\n'"kav: left out 3 directories whose paths hold a *, ? or \\, which PowerShell would take for a wildcard or a separator"
+  fi
+  run_kav "" 'kav _lo'
+  [ "$status" = 0 ] && [ "$dir" = "$TREE/ok_lo" ] || { echo "status $status in $dir: $err"; return 1; }
+  [ "$err" = "$said" ] || { echo "said: $err"; return 1; }
+  run_kav "" "$(in_shell '$line = "kav _l"
+(TabExpansion2 $line $line.Length).CompletionMatches | Microsoft.PowerShell.Core\ForEach-Object { $_.CompletionText }' \
+    '"kav _l" | commandline complete | str join (char nl) | print')"
+  [ "$out" = ok_lo ] || { echo "offered: $out"; return 1; }
+}
+
 @test "a pick on the first page and on the third" {
   page_tree
   local replies expected
