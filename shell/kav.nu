@@ -48,10 +48,11 @@ module kav_nushell {
     }
   }
 
-  # `name` as nushell reads it back as that text: bare where it can be,
-  # else between double quotes, in which only \ and " are escaped.
+  # `name` as nushell reads it back as that text: bare where it can be
+  # (an option's name too), else between double quotes, in which only \
+  # and " are escaped.
   def quote [name: string] {
-    if ($name =~ '^[\p{L}_][\p{L}\p{Nd}_.-]*$') { return $name }
+    if ($name =~ '^[\p{L}_][\p{L}\p{Nd}_.-]*$') or ($name =~ '^--?[a-z][a-z-]*$') { return $name }
     '"' + ($name | str replace --all '\' '\\' | str replace --all '"' '\"') + '"'
   }
 
@@ -64,15 +65,13 @@ module kav_nushell {
     mut typed = ($tokens | skip ($start + 1) | get content | each {|word| unquote $word })
     let current = if ($context =~ '\s$') or ($typed | is-empty) { "" } else { $typed | last }
     if not (($context =~ '\s$') or ($typed | is-empty)) { $typed = ($typed | drop 1) }
-    let ended = ($typed | get 0? | default "") == "--"
-    let earlier = if $ended { $typed | skip 1 } else { $typed }
-    if ($earlier | is-empty) and (not $ended) and ($current | str starts-with "-") {
-      return [-h --help --version --]
-    }
     let choose = (finder)
     if $choose == "" { return [] }
-    # At most as many names as a completion listing can sensibly show.
-    let names = try { run-external $choose "--utf-8" "--complete" "100" "--" ...$earlier $current | lines } catch { [] }
+    # What is typed goes as it is: kav_choose takes the options before the
+    # words (and a "--") as kav would, and offers option names where an
+    # option may stand. At most as many names as a completion listing can
+    # sensibly show.
+    let names = try { run-external $choose "--utf-8" "--complete" "100" ...$typed $current | lines } catch { [] }
     {
       options: {sort: false, completion_algorithm: substring, case_sensitive: false}
       completions: ($names | each {|name| quote $name })

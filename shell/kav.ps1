@@ -156,8 +156,12 @@ function kav {
 # kav -<Tab>: the options.
 Microsoft.PowerShell.Core\Register-ArgumentCompleter -Native -CommandName kav -ScriptBlock {
   param($wordToComplete, $commandAst, $cursorPosition)
+  # What is typed before the word, as kav would hand it on: options as
+  # they are, and a `--` put back where PowerShell swallowed one, before
+  # the first word that begins with a dash and was not typed as an option.
   $earlier = @()
-  $ended = $false
+  $options = $true
+  $afterOption = $false
   foreach ($element in @($commandAst.CommandElements | Microsoft.PowerShell.Utility\Select-Object -Skip 1)) {
     if ($element.Extent.EndOffset -ge $cursorPosition -and $wordToComplete -ne '') { break }
     $word = $element.Extent.Text
@@ -165,11 +169,22 @@ Microsoft.PowerShell.Core\Register-ArgumentCompleter -Native -CommandName kav -S
       $element -is [System.Management.Automation.Language.ExpandableStringExpressionAst]) {
       $word = [string] $element.Value
     }
-    if ($earlier.Count -eq 0 -and -not $ended -and $word -eq '--') {
-      $ended = $true
-    } else {
-      $earlier += $word
+    if ($options -and $word -eq '--') {
+      $earlier += '--'
+      $options = $false
+      continue
     }
+    $option = $word.StartsWith('--') -or $element -is [System.Management.Automation.Language.CommandParameterAst]
+    if ($options -and -not $option) {
+      if ($word.StartsWith('-')) {
+        $earlier += '--'
+        $options = $false
+      } elseif (-not $afterOption) {
+        $options = $false
+      }
+    }
+    $afterOption = $option
+    $earlier += $word
   }
   # The word as typed so far, without the quote it may begin with.
   $current = [string] $wordToComplete
@@ -179,19 +194,18 @@ Microsoft.PowerShell.Core\Register-ArgumentCompleter -Native -CommandName kav -S
   } elseif ($current.StartsWith('"')) {
     $current = $current.Substring(1) -replace '"$', ''
   }
-  if ($earlier.Count -eq 0 -and -not $ended -and $current.StartsWith('-')) {
-    foreach ($option in @('-h', '--help', '--version')) {
-      if ($option.StartsWith($current)) {
-        [System.Management.Automation.CompletionResult]::new($option, $option, 'ParameterName', $option)
-      }
+  $finder = _kav_finder
+  if (-not $finder) { return }
+  # kav_choose offers option names where an option may stand, and names of
+  # directories elsewhere; at most as many as a listing can sensibly show.
+  $names = @((_kav_run $finder (@('--pwsh', '--complete', '100') + $earlier + @($current)) $false) -split "`r?`n" |
+      Microsoft.PowerShell.Core\Where-Object { $_ -ne '' })
+  if ($options -and $current.StartsWith('-')) {
+    foreach ($option in $names) {
+      [System.Management.Automation.CompletionResult]::new($option, $option, 'ParameterName', $option)
     }
     return
   }
-  $finder = _kav_finder
-  if (-not $finder) { return }
-  # At most as many names as a completion listing can sensibly show.
-  $names = @((_kav_run $finder (@('--pwsh', '--complete', '100', '--') + $earlier + @($current)) $false) -split "`r?`n" |
-      Microsoft.PowerShell.Core\Where-Object { $_ -ne '' })
   foreach ($name in $names) {
     # Bare only where PowerShell reads it back as that text: no number, no
     # variable, no operator.
