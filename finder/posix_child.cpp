@@ -29,8 +29,7 @@ PosixChild::~PosixChild() {
   }
 }
 
-bool PosixChild::start(const std::string& program, const std::string& directory, int output,
-                       std::string* error) {
+bool PosixChild::start(const std::string& program, int directory, int output, std::string* error) {
   // The child says through this pipe why it could not run the program;
   // the pipe closes unread when the program runs.
   int report[2];
@@ -63,7 +62,7 @@ bool PosixChild::start(const std::string& program, const std::string& directory,
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     ::close(report[0]);
-    if (::chdir(directory.c_str()) == 0 && (output == 1 || ::dup2(output, 1) == 1)) {
+    if (::fchdir(directory) == 0 && (output == 1 || ::dup2(output, 1) == 1)) {
       if (output > 2) ::close(output);
       ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     }

@@ -20,11 +20,12 @@ class PosixChild {
   PosixChild(const PosixChild&) = delete;
   PosixChild& operator=(const PosixChild&) = delete;
 
-  /// Starts `program`, with no arguments, in `directory`, with its
+  /// Starts `program`, with no arguments, in the directory whose
+  /// descriptor is `directory` (whatever name leads to it now), with its
   /// standard output on `output` and the rest of its descriptors as ours.
   /// Call with the ending signals held. Returns false, with `*error`
   /// saying why, when it cannot be started or cannot run `program`.
-  bool start(const std::string& program, const std::string& directory, int output, std::string* error);
+  bool start(const std::string& program, int directory, int output, std::string* error);
 
   /// Whether it was started and has not ended yet.
   bool running();

@@ -24,8 +24,9 @@ std::string reason(int error) { return std::strerror(error); }
 // no blocks, so a $TMPDIR with inodes left but no space takes them and
 // fails only at the pick. Writes as much as the longest selection and
 // takes it away again. Returns 0, or the error that a full $TMPDIR gives.
-int room_for_selection(const std::string& selection) {
-  const int fd = ::open(selection.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+int room_for_selection(int directory) {
+  const int fd =
+      ::openat(directory, kSelectionName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
   static const char kLongest[PATH_MAX + 2] = {};
   int error = 0;
@@ -38,7 +39,7 @@ int room_for_selection(const std::string& selection) {
     }
   }
   if (::close(fd) != 0 && error == 0) error = errno;
-  ::unlink(selection.c_str());
+  ::unlinkat(directory, kSelectionName, 0);
   return error;
 }
 
@@ -61,7 +62,7 @@ PosixSession::~PosixSession() {
   child_.kill();
   (void)child_.wait();
   if (list_ >= 0) ::close(list_);
-  remove_private_dir();
+  directory_.remove();
 }
 
 bool PosixSession::begin(std::string* error) {
@@ -70,37 +71,21 @@ bool PosixSession::begin(std::string* error) {
     *error = missing_.empty() ? missing_picker_message("kav_picker", "kav_choose") : missing_;
     return false;
   }
-  std::string list;
   {
     // Made, recorded and started with the ending signals held, so that a
     // signal finds all of it or none.
     const EndSignalsHeld held;
-    std::string made = tmpdir_ + "/.kav.XXXXXX";
-    if (made.size() > kMostLeftoverPath) {
-      *error = "cannot make a temporary directory in " + tmpdir_ + ": " + reason(ENAMETOOLONG);
-      return false;
-    }
-    if (::mkdtemp(made.data()) == nullptr) {
-      *error = "cannot make a temporary directory in " + tmpdir_ + ": " + reason(errno);
-      return false;
-    }
-    directory_ = made;
-    record_private_dir(directory_);
-    list = directory_ + "/" + kListName;
-    if (::mkfifo(list.c_str(), 0600) != 0) {
-      *error = "cannot make the list's pipe in " + tmpdir_ + ": " + reason(errno);
-      return false;
-    }
-    if (const int full = room_for_selection(directory_ + "/" + kSelectionName); full != 0) {
+    if (!directory_.make(tmpdir_, error)) return false;
+    if (const int full = room_for_selection(directory_.fd()); full != 0) {
       *error = "cannot make a temporary directory in " + tmpdir_ + ": " + reason(full);
       return false;
     }
-    if (!child_.start(picker_, directory_, dialogue_, error)) return false;
+    if (!child_.start(picker_, directory_.fd(), dialogue_, error)) return false;
   }
-  return open_list(list, error);
+  return open_list(error);
 }
 
-bool PosixSession::open_list(const std::string& list, std::string* error) {
+bool PosixSession::open_list(std::string* error) {
   // Opening a pipe for writing waits for its reader; a picker that ended
   // before it opened the list must not leave us waiting, so the open is
   // tried without waiting until the picker is there or gone. A picker
@@ -108,7 +93,7 @@ bool PosixSession::open_list(const std::string& list, std::string* error) {
   // takes long to is looked at less and less often.
   auto pause = kFirstOpenLook;
   for (;;) {
-    list_ = ::open(list.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    list_ = ::openat(directory_.fd(), kListName, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (list_ >= 0) return true;
     if (errno == EINTR) continue;
     if (errno != ENXIO) {
@@ -204,13 +189,12 @@ PickerSession::End PosixSession::finish(std::string* picked, std::string* error)
         static_cast<unsigned long>(status), [this](std::string* bytes) { return read_selection_file(bytes); },
         picked, error);
   }
-  remove_private_dir();
+  directory_.remove();
   return end;
 }
 
 bool PosixSession::read_selection_file(std::string* bytes) const {
-  const std::string path = directory_ + "/" + kSelectionName;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(directory_.fd(), kSelectionName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   char piece[64 * 1024];
   for (;;) {
@@ -221,12 +205,6 @@ bool PosixSession::read_selection_file(std::string* bytes) const {
   }
   ::close(fd);
   return true;
-}
-
-void PosixSession::remove_private_dir() {
-  if (directory_.empty()) return;
-  remove_recorded_dir();
-  directory_.clear();
 }
 
 }  // namespace kav

@@ -7,6 +7,7 @@
 
 #include "picker_session.h"
 #include "posix_child.h"
+#include "posix_private_dir.h"
 
 namespace kav {
 
@@ -20,10 +21,10 @@ inline constexpr std::chrono::microseconds kLastOpenLook{20000};
 /// named pipe: the picker starts on it as soon as the search begins the
 /// session and shows its first page while the walk goes on; every candidate found
 /// later is written into the pipe, and closing it tells the picker the
-/// list is complete. The private directory is made under `tmpdir` with a
-/// hidden name (so that no walk lists it) and removed at every end; an
-/// ending signal removes it too (posix_signals.h). The picker's process is
-/// a PosixChild.
+/// list is complete. The private directory (posix_private_dir.h) is made
+/// under `tmpdir` with a hidden name (so that no walk lists it) and removed
+/// at every end; an ending signal removes it too (posix_signals.h). The
+/// picker's process is a PosixChild.
 class PosixSession final : public PickerSession {
  public:
   /// `picker`: the picker's absolute path, or empty when none was found;
@@ -41,17 +42,16 @@ class PosixSession final : public PickerSession {
   bool picker_missing() const override { return picker_missing_; }
 
  private:
-  bool open_list(const std::string& list, std::string* error);
+  bool open_list(std::string* error);
   bool flush(bool all);
   bool picker_running();
   bool read_selection_file(std::string* bytes) const;
-  void remove_private_dir();
 
   std::string picker_;
   std::string missing_;
   int dialogue_;
   std::string tmpdir_;
-  std::string directory_;
+  PosixPrivateDir directory_;
   int list_ = -1;
   PosixChild child_;
   bool ended_ = false;   // the picker has ended, or closed the list

@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <climits>
 #include <csignal>
 #include <cstring>
 
-#include "picker_handoff.h"
+#include "posix_private_dir.h"
 
 namespace kav {
 
@@ -21,25 +22,19 @@ constexpr std::array<int, 11> kEndSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
 // A fault, or an abort: the picker and the directory go, then the signal
 // takes its course (a core dump, the status of a signal's death).
 constexpr std::array<int, 7> kFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
-constexpr std::size_t kPathRoom = kMostLeftoverPath + 1;
-constexpr std::size_t kFileRoom = kPathRoom + 32;  // the directory, a slash and a file's name
 
 // What a signal handler must remove: kept where it can read it without
 // allocating. Plain data in static storage, so nothing is constructed.
 struct Leftovers {
   volatile std::sig_atomic_t armed;
   volatile pid_t picker;
-  char directory[kPathRoom];
-  char list[kFileRoom];
-  char selection[kFileRoom];
+  int parent;
+  int dir;
+  char name[NAME_MAX + 1];
 };
 Leftovers leftovers;
 
-void remove_leftovers() {
-  ::unlink(leftovers.list);
-  ::unlink(leftovers.selection);
-  ::rmdir(leftovers.directory);
-}
+void remove_leftovers() { remove_private_dir_at(leftovers.parent, leftovers.name, leftovers.dir); }
 
 void end_picker_and_remove() {
   if (leftovers.armed != 0) {
@@ -77,9 +72,9 @@ sigset_t end_signals() {
   return set;
 }
 
-void copy_path(const std::string& path, char* to, std::size_t room) {
-  const std::size_t size = path.size() < room ? path.size() : room - 1;
-  std::memcpy(to, path.data(), size);
+void copy_name(const std::string& name, char* to, std::size_t room) {
+  const std::size_t size = name.size() < room ? name.size() : room - 1;
+  std::memcpy(to, name.data(), size);
   to[size] = '\0';
 }
 
@@ -140,11 +135,11 @@ AllSignalsHeld::AllSignalsHeld() {
 
 AllSignalsHeld::~AllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
-void record_private_dir(const std::string& directory) {
+void record_private_dir(int parent, const std::string& name, int dir) {
   const EndSignalsHeld held;
-  copy_path(directory, leftovers.directory, sizeof leftovers.directory);
-  copy_path(directory + "/" + kListName, leftovers.list, sizeof leftovers.list);
-  copy_path(directory + "/" + kSelectionName, leftovers.selection, sizeof leftovers.selection);
+  copy_name(name, leftovers.name, sizeof leftovers.name);
+  leftovers.parent = parent;
+  leftovers.dir = dir;
   leftovers.picker = 0;
   leftovers.armed = 1;
 }

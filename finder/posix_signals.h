@@ -8,7 +8,6 @@
 #include <sys/types.h>
 
 #include <csignal>
-#include <cstddef>
 #include <string>
 
 namespace kav {
@@ -55,19 +54,17 @@ class AllSignalsHeld {
   sigset_t before_{};
 };
 
-/// The longest private directory's path that can be recorded.
-inline constexpr std::size_t kMostLeftoverPath = 4095;
-
-/// Records `directory` (at most kMostLeftoverPath bytes), with the list
-/// file and the selection file in it, for an ending signal to remove.
-void record_private_dir(const std::string& directory);
+/// Records the private directory for an ending signal to remove: its
+/// descriptor `dir`, and its `name` (at most NAME_MAX bytes) in the
+/// directory `parent` (see remove_private_dir_at()).
+void record_private_dir(int parent, const std::string& name, int dir);
 
 /// Records the picker's process for an ending signal to kill and reap;
 /// 0 when there is none any more.
 void record_picker(pid_t picker);
 
 /// Removes the recorded private directory now, with its two files, and
-/// forgets it.
+/// forgets it; the descriptors stay open.
 void remove_recorded_dir();
 
 }  // namespace kav

@@ -17,8 +17,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -934,14 +936,35 @@ TEST(Choose, ATmpdirWithNoRoomForTheSelectionIsNamedBeforeThePicker) {
   EXPECT_TRUE(empty_directory(tmp.path()));
 }
 
+// How AtThePrompt starts kav_choose.
+struct PromptSetup {
+  bool own_group = false;  // in a process group of its own
+  bool as_nobody = false;  // as the user "nobody" (the caller is root)
+};
+
 // Starts kav_choose on the awkward tree and waits for the picker's prompt.
 class AtThePrompt {
  public:
-  explicit AtThePrompt(const std::string& tmpdir, bool own_group = false) {
+  explicit AtThePrompt(const std::string& tmpdir, PromptSetup how = {}) {
     make_awkward_tree(tree_.path());
     ChildSetup setup = choose_setup(tree_, tmp_, {"mixedcase"});
     setup.environment.push_back("TMPDIR=" + tmpdir);
-    setup.own_group = own_group;
+    setup.own_group = how.own_group;
+    if (how.as_nobody) {
+      // Both programs where "nobody" may run them, in a tree it may read.
+      // (Any failure here throws, and fails the test.)
+      constexpr auto kOpen = fs::perms(0755);
+      fs::permissions(tree_.path(), kOpen);
+      fs::permissions(programs_.path(), kOpen);
+      for (const char* program : {KAV_CHOOSE_PATH, KAV_PICKER_PATH}) {
+        const std::string copy = programs_ / fs::path(program).filename().string();
+        fs::copy_file(program, copy);
+        fs::permissions(copy, kOpen);
+      }
+      setup.command[0] = programs_ / "kav_choose";
+      setup.environment.push_back("KAV_PICKER=" + programs_ / "kav_picker");
+      setup.as_nobody = true;
+    }
     child_ = start_child(setup);
     shown_ = read_until(child_.fd3, "*", 10);
   }
@@ -968,6 +991,7 @@ class AtThePrompt {
  private:
   TempDir tree_;
   TempDir tmp_;
+  TempDir programs_;
   StartedChild child_;
   std::string shown_;
   bool ended_ = false;
@@ -1082,11 +1106,111 @@ TEST(Choose, ThePickerDiesWithAKilledChooser) {
   EXPECT_TRUE(closed_within(run.child().fd3, 5)) << "the picker lives on";
 }
 
+// The private directories in `tmpdir`: the names of the form a run gives.
+std::set<std::string> private_dirs(const std::string& tmpdir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(tmpdir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".kav.", 0) == 0 && name.size() == 11) names.insert(name);
+  }
+  return names;
+}
+
+// A later run removes what runs killed by SIGKILL left in $TMPDIR, and
+// never what a live run holds, what a run may be making right now, what is
+// not a run's, or another user's.
+TEST(Choose, ALaterRunRemovesWhatKilledRunsLeftAndNothingElse) {
+  TempDir tmp;
+  std::set<std::string> killed;
+  {
+    AtThePrompt run(tmp.path());
+    ASSERT_EQ(run.shown(), "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*");
+    ::kill(run.child().pid, SIGKILL);
+    (void)run.end();
+    killed = private_dirs(tmp.path());
+    ASSERT_EQ(killed.size(), 1U) << "the kill left nothing to remove";
+  }
+  // A run killed before it made its pipe, long ago; and one made just now.
+  fs::create_directory(tmp / ".kav.Before");
+  const timespec long_ago[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (tmp / ".kav.Before").c_str(), long_ago, 0), 0);
+  fs::create_directory(tmp / ".kav.Making");
+  // Names that only look like a run's.
+  fs::create_directories(tmp / ".kav.longer1/kav_dir_selected.txt");
+  ASSERT_EQ(::mkfifo((tmp / ".kav.longer1/kav_dirs_found.txt").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((tmp / ".kav.a-pipe").c_str(), 0600), 0);
+  // Another user's run, killed: its directory is not ours to remove.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    fs::create_directory(tmp / ".kav.Others");
+    ASSERT_EQ(::mkfifo((tmp / ".kav.Others/kav_dirs_found.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::chown((tmp / ".kav.Others").c_str(), nobody_uid(), nobody_uid()), 0);
+  }
+  const std::set<std::string> before = private_dirs(tmp.path());
+  AtThePrompt live(tmp.path());
+  ASSERT_EQ(live.shown(), "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*");
+  std::set<std::string> lives = private_dirs(tmp.path());
+  for (const std::string& name : before) lives.erase(name);
+  ASSERT_EQ(lives.size(), 1U);
+  const std::string live_dir = tmp / *lives.begin();
+
+  TempDir tree;
+  make_awkward_tree(tree.path());
+  TempDir own_tmp;
+  ChildSetup setup = choose_setup(tree, own_tmp, {"mixedcase"});
+  setup.environment.push_back("TMPDIR=" + tmp.path());
+  setup.input = "0\n";
+  const ChildRun later = run_picker(setup);
+  EXPECT_EQ(later.status, 0) << later.err;
+  EXPECT_EQ(later.out, "MixedCase");
+
+  EXPECT_FALSE(fs::exists(tmp / *killed.begin())) << "the killed run's directory is left";
+  EXPECT_FALSE(fs::exists(tmp / ".kav.Before"));
+  EXPECT_TRUE(fs::is_directory(tmp / ".kav.Making"));
+  EXPECT_TRUE(fs::exists(tmp / ".kav.longer1/kav_dirs_found.txt"));
+  EXPECT_TRUE(fs::exists(tmp / ".kav.longer1/kav_dir_selected.txt"));
+  EXPECT_TRUE(fs::exists(tmp / ".kav.a-pipe"));
+  if (root) {
+    EXPECT_TRUE(fs::exists(tmp / ".kav.Others/kav_dirs_found.txt"));
+  }
+  EXPECT_TRUE(fs::exists(live_dir + "/kav_dirs_found.txt")) << "the live run's pipe is gone";
+  // And the live run goes on to its end.
+  ASSERT_EQ(::write(live.child().to_child, "1\n", 2), 2);
+  const ChildRun ended = live.end();
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(read_until(live.child().out, "deep/er/MIXEDcase", 5), "deep/er/MIXEDcase");
+  EXPECT_FALSE(fs::exists(live_dir));
+}
+
+// In a shared $TMPDIR without the sticky bit anyone may rename a run's
+// private directory and put one of their own in its place: the run goes on
+// in its own, takes the pick from there, and leaves the other one alone.
+TEST(Choose, APrivateDirectoryRenamedAndReplacedRedirectsNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run kav_choose as another user";
+  TempDir shared;
+  ASSERT_EQ(::chmod(shared.path().c_str(), 0777), 0);
+  AtThePrompt run(shared.path(), PromptSetup{false, true});
+  ASSERT_EQ(run.shown(), "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*");
+  const std::set<std::string> made = private_dirs(shared.path());
+  ASSERT_EQ(made.size(), 1U);
+  const std::string name = *made.begin();
+  fs::rename(shared / name, shared / "moved");
+  fs::create_directory(shared / name);
+  ASSERT_EQ(::chmod((shared / name).c_str(), 0777), 0);
+  write_file(shared / name + "/" + kav::kSelectionName, "\"MixedCase\"");
+  ASSERT_EQ(::write(run.child().to_child, "1\n", 2), 2);
+  const ChildRun ended = run.end();
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(read_until(run.child().out, "deep/er/MIXEDcase", 5), "deep/er/MIXEDcase");
+  EXPECT_EQ(read_file(shared / name + "/" + kav::kSelectionName), "\"MixedCase\"");
+  EXPECT_TRUE(fs::is_empty(shared / "moved")) << "the run's own files are left";
+}
+
 // Ctrl-Z sends SIGTSTP to the whole foreground group, kav_choose and the
 // picker: neither may stop, or the shell waiting on kav_choose would freeze.
 TEST(Choose, CtrlZAtThePromptStopsNothing) {
   TempDir tmp;
-  AtThePrompt run(tmp.path(), true);
+  AtThePrompt run(tmp.path(), PromptSetup{true, false});
   ASSERT_EQ(run.shown(), "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*");
   ASSERT_EQ(::kill(-run.child().pid, SIGTSTP), 0);
   ASSERT_EQ(::write(run.child().to_child, "1\n", 2), 2);
