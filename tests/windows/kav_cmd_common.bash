@@ -1,0 +1,76 @@
+# What the kav.cmd suites share: the fixture tree of awkward names, a cmd
+# session that calls kav, and what it leaves in TEMP. Loaded by
+# kav_cmd.bats and kav_cmd_sessions.bats.
+
+AWKWARD=('a b' 'x&y' 'c^d' '100%pure' 'e!f' 'g(h)' $'caf\xc3\xa9' 'semi;colon' '(open' 'close)'
+  'p%Np' 'q%Fq' 'r%Sr')
+# What to type for each, as a distinctive part of the name.
+NAMES=('a b' 'x&y' 'c^d' 'pure' 'e!f' 'g(h)' 'caf' 'i;c' '(op' 'se)' '%N' '%F' '%S')
+
+setup() {
+  : "${KAV_WINDOWS_BUILD:?set KAV_WINDOWS_BUILD to the cross build tree}"
+  BIN="$BATS_TEST_TMPDIR/bin"
+  TREE="$BATS_TEST_TMPDIR/tree"
+  KAV_TEMP="$BATS_TEST_TMPDIR/temp"
+  mkdir -p "$BIN" "$TREE" "$KAV_TEMP"
+  cp "$BATS_TEST_DIRNAME/../../shell/kav.cmd" "$KAV_WINDOWS_BUILD/kav_choose.exe" "$KAV_WINDOWS_BUILD/kav_picker.exe" "$BIN/"
+  local name
+  for name in "${AWKWARD[@]}"; do mkdir -p "$TREE/$name/$name"; done
+  mkdir -p "$TREE/MixedCase" "$TREE/deep/MIXEDcase" "$TREE/zz/mixedcase2" "$TREE/aa/bb/mixedcase3" \
+    "$TREE/.hidden/mixedcase_hidden" "$TREE/.hidden/hidden_only" "$TREE/single_one"
+  SESSION_START=""
+}
+
+# The Windows path of a Unix path, as Wine's Z: drive shows it.
+win() { printf 'Z:%s' "${1//\//\\}"; }
+
+# What cd prints for a Unix path: cmd writes its output in the ANSI code page.
+shown_path() { win "$1" | iconv -f UTF-8 -t CP1252; }
+
+# run_kav REPLIES [ARG...]: `call kav ARG...` in a cmd session in the tree,
+# with kav's folder first on PATH, TEMP a folder of the test's own, and the
+# lines of SESSION_START before the call. Sets status, dir, out (everything
+# before "status=") and err, and checks that kav left nothing in TEMP.
+run_kav() {
+  local replies=$1 args="" arg
+  shift
+  for arg in "$@"; do
+    # call parses the line once more, so a percent sign is doubled twice.
+    args+=" \"${arg//%/%%%%}\""
+  done
+  run_kav_line "$replies" "call kav$args"
+}
+
+# run_kav_line REPLIES LINE: as run_kav, with LINE, written as it stands,
+# as the session's line that runs kav.
+run_kav_line() {
+  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\nset "PATH=%s;%%PATH%%"\r\n%s%s\r\necho status=%%errorlevel%%\r\ncd\r\n' \
+    "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" "$(win "$BIN")" "$SESSION_START" "$2" >"$BATS_TEST_TMPDIR/session.cmd"
+  printf '%s' "$1" >"$BATS_TEST_TMPDIR/replies"
+  # REPLIES_FROM: another file (a pipe) to read the replies from.
+  (cd "$TREE" && setarch -R wine cmd ${CMD_FLAGS-} /c "$(win "$BATS_TEST_TMPDIR/session.cmd")") \
+    <"${REPLIES_FROM:-$BATS_TEST_TMPDIR/replies}" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || true
+  local all
+  all=$(cat "$BATS_TEST_TMPDIR/out"; printf .)
+  all=${all%.}
+  out=${all%status=*}
+  local tail=${all##*status=}
+  status=${tail%%$'\r'*}
+  dir=$(printf '%s' "${tail#*$'\n'}" | tr -d '\r\n')
+  err=$(cat "$BATS_TEST_TMPDIR/err"; printf .)
+  err=${err%.}
+  # KEEP_FOLDERS: TEMP holds folders that are not this run's.
+  [ -n "${KEEP_FOLDERS-}" ] || no_kav_folder_left
+}
+
+# kav's private folders are gone from TEMP. (Wine's cmd leaves a CMD*.tmp
+# file of its own there for every for /f.)
+no_kav_folder_left() {
+  local left
+  left=$(find "$KAV_TEMP" -mindepth 1 -maxdepth 1 -name '.kav.*')
+  [ -z "$left" ] || { echo "left in TEMP: $left"; return 1; }
+}
+
+# The messages of kav in what it wrote on standard error, the picker's
+# pages left aside.
+messages() { printf '%s' "$err" | tr -d '\r' | grep '^kav: ' || true; }

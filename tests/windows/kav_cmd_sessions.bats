@@ -1,0 +1,256 @@
+#!/usr/bin/env bats
+# kav.cmd and kav_choose.exe under Wine, watched while they run: each run
+# goes in a session of its own, so that the test can find its programs,
+# interrupt them and measure them, and never touches another run of Wine.
+#
+# Needs KAV_WINDOWS_BUILD (the cross build tree) and a running wineserver
+# for WINEPREFIX; CTest provides both.
+
+load kav_cmd_common
+
+chooser_script() {
+  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\n"%s" %s\r\n' "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" \
+    "$(win "$BIN/kav_choose.exe")" "$2" >"$1"
+}
+
+# hold_replies SECONDS: the pipe replies_pipe, held open and silent for
+# SECONDS by the process holder.
+hold_replies() {
+  mkfifo "$BATS_TEST_TMPDIR/replies_pipe"
+  sleep "$1" >"$BATS_TEST_TMPDIR/replies_pipe" &
+  holder=$!
+}
+
+# start_own_session SCRIPT: runs the cmd script SCRIPT in the tree in a
+# session of its own, standard input from the pipe replies_pipe, and sets
+# session to its id (the pid of the process it starts). Every program it
+# starts under Wine stays in that session, so the test finds its own
+# programs there and never looks at other runs of Wine on the machine.
+# WALK_WORD, when set, is the script's argument.
+start_own_session() {
+  (cd "$TREE" && exec setsid setarch -R wine cmd /c "$(win "$1")" ${WALK_WORD-}) <"$BATS_TEST_TMPDIR/replies_pipe" \
+    >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" &
+  session=$!
+  local _
+  for _ in $(seq 50); do
+    [ "$(ps -o sid= -p "$session" | tr -d ' ')" = "$session" ] && return 0
+    sleep 0.1
+  done
+  echo "the session got no id of its own"
+  return 1
+}
+
+# in_session PROGRAM: the pids of the live processes of the test's session
+# that run PROGRAM.
+in_session() {
+  ps -o pid=,stat=,args= --sid "$session" | awk -v program="$1" '$2 !~ /^Z/ && index($0, program) { print $1 }'
+}
+
+# wait_session [SECONDS]: waits at most SECONDS (60) for the session's
+# first process to end, and sets code to its status. Past that it shows
+# what still runs in the session, ends it all and fails.
+wait_session() {
+  local limit=${1:-60} state _
+  for _ in $(seq $((limit * 10))); do
+    state=$(ps -o stat= -p "$session" 2>/dev/null) || break
+    [[ $state == Z* ]] && break
+    sleep 0.1
+  done
+  if state=$(ps -o stat= -p "$session" 2>/dev/null) && [[ $state != Z* ]]; then
+    echo "the session still runs after $limit s:"
+    ps -o pid=,stat=,wchan:24=,etime=,args= --sid "$session"
+    local pids
+    pids=$(ps -o pid= --sid "$session")
+    [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
+    wait "$session" 2>/dev/null || true
+    return 1
+  fi
+  code=0
+  wait "$session" || code=$?
+}
+
+# walk_begun PID: waits (at most 10 s) until the program PID has a
+# directory below the tree's big/ open, so that it is past its start-up
+# and into its walk.
+walk_begun() {
+  local _
+  for _ in $(seq 200); do
+    find "/proc/$1/fd" -mindepth 1 -maxdepth 1 -lname "$TREE/big/*" 2>/dev/null | grep -q . && return 0
+    sleep 0.05
+  done
+  echo "the walk of $1 never began"
+  return 1
+}
+
+# now_ms: the time in milliseconds.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# The session's programs have all ended (under Wine they are reaped a
+# moment after the session's first process).
+session_ended() {
+  local _
+  for _ in $(seq 50); do
+    [ -z "$(ps -o stat= --sid "$session" | grep -v '^Z')" ] && return 0
+    sleep 0.1
+  done
+  echo "still running in the session:"
+  ps -o pid=,stat=,args= --sid "$session"
+  return 1
+}
+
+@test "Ctrl-C at the picker ends kav_choose.exe with nothing left in TEMP" {
+  # Wine gives these programs no console to press Ctrl-C in; SIGINT is what
+  # it turns into the same event. Windows' cmd waits out a Ctrl-C while a
+  # program runs, but Wine's dies of it, so the event goes to
+  # kav_choose.exe alone, and the picker is ended by it.
+  local holder
+  hold_replies 30
+  chooser_script "$BATS_TEST_TMPDIR/ctrl_c.cmd" 'mixedcase'
+  start_own_session "$BATS_TEST_TMPDIR/ctrl_c.cmd" || { kill "$holder"; return 1; }
+  local _
+  for _ in $(seq 100); do
+    grep -q '\*' "$BATS_TEST_TMPDIR/err" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ -n "$(find "$KAV_TEMP" -name '.kav.*')" ] || { kill "$holder"; echo "the picker never came"; return 1; }
+  local chooser
+  chooser=$(in_session kav_choose.exe)
+  [ -n "$chooser" ] && [ -n "$(in_session kav_picker.exe)" ] || { kill "$holder"; echo "not both running"; return 1; }
+  kill -INT $chooser
+  local code=0
+  wait_session || { kill "$holder"; return 1; }
+  kill "$holder" 2>/dev/null || true
+  [ "$code" = 130 ] || { echo "status $code"; return 1; }
+  no_kav_folder_left
+  session_ended
+}
+
+@test "Ctrl-C during the walk, before any candidate, ends it at once with status 130" {
+  mkdir -p "$TREE"/big/{a..p}/{a..p}/{a..p}/{a..d}
+  chooser_script "$BATS_TEST_TMPDIR/walk.cmd" 'no_such_name'
+  local holder
+  hold_replies 120
+  # The whole walk, for the measure.
+  local start whole code=0
+  start=$(now_ms)
+  start_own_session "$BATS_TEST_TMPDIR/walk.cmd" || { kill "$holder"; return 1; }
+  wait_session || { kill "$holder"; return 1; }
+  whole=$(($(now_ms) - start))
+  [ "$code" = 1 ] || { kill "$holder"; echo "whole walk: status $code"; return 1; }
+  # Interrupted early in it, it ends in far less.
+  start=$(now_ms)
+  start_own_session "$BATS_TEST_TMPDIR/walk.cmd" || { kill "$holder"; return 1; }
+  local chooser="" _
+  for _ in $(seq 100); do
+    chooser=$(in_session kav_choose.exe)
+    [ -n "$chooser" ] && break
+    sleep 0.05
+  done
+  [ -n "$chooser" ] || { kill "$holder"; echo "kav_choose.exe never ran"; return 1; }
+  # Ctrl-C before the program has set up its handling ends it the system's
+  # way: the walk must be under way.
+  walk_begun $chooser || { kill "$holder"; wait_session 5 || true; return 1; }
+  kill -INT $chooser
+  wait_session || { kill "$holder"; return 1; }
+  local interrupted=$(($(now_ms) - start))
+  kill "$holder" 2>/dev/null || true
+  [ "$code" = 130 ] || { echo "status $code"; return 1; }
+  [ "$interrupted" -lt $((whole / 2)) ] || { echo "interrupted after $interrupted ms; the whole walk takes $whole ms"; return 1; }
+  [ -z "$(tr -d '\r' <"$BATS_TEST_TMPDIR/err" | grep -v '^kav: ' || true)" ]
+  no_kav_folder_left
+  session_ended
+}
+
+# check_pages COUNT: err shows COUNT pages of ten entries each, every one a
+# whole path of a "hit" directory, and the directory entered is slot 3 of
+# the last one.
+check_pages() {
+  local pages slot3
+  pages=$(printf '%s' "$err" | tr -d '\r' | grep -c '^	0: ' || true)
+  [ "$pages" = "$1" ] || { echo "$pages pages: $err"; return 1; }
+  local lines
+  lines=$(printf '%s' "$err" | tr -d '\r' | grep -c '^	[0-9]: ' || true)
+  [ "$lines" = $(($1 * 10)) ] || { echo "$lines entries: $err"; return 1; }
+  if printf '%s' "$err" | tr -d '\r' | grep '^	[0-9]: ' | grep -qv '^	[0-9]: big\\[a-p]\\[a-p]\\[a-p]\\hit$'; then
+    echo "a partial or foreign entry: $err"
+    return 1
+  fi
+  slot3=$(printf '%s' "$err" | tr -d '\r' | grep '^	3: ' | tail -n 1)
+  [ "$status" = 0 ] && [ "$dir" = "$(win "$TREE")\\${slot3#*: }" ] || { echo "$status in $dir, not ${slot3#*: }: $err"; return 1; }
+}
+
+@test "the first page comes while the walk goes on, and every page asked for is whole" {
+  mkdir -p "$TREE"/big/{a..p}/{a..p}/{a..p}/{hit,miss}
+  # Pages asked for faster than the walk finds them: the replies are all
+  # there at once.
+  run_kav $'\n\n\r\n3\n' hit
+  check_pages 4
+  # And slower: after the walk has ended.
+  mkfifo "$BATS_TEST_TMPDIR/slow_replies"
+  (sleep 8; printf '\n\n3\n') >"$BATS_TEST_TMPDIR/slow_replies" &
+  REPLIES_FROM=$BATS_TEST_TMPDIR/slow_replies run_kav "" hit
+  check_pages 3
+  # The first prompt comes long before the walk ends: measured against a
+  # whole walk, for a word that matches nothing.
+  chooser_script "$BATS_TEST_TMPDIR/walk.cmd" '%1'
+  local holder start whole first code=0 _
+  hold_replies 120
+  start=$(now_ms)
+  WALK_WORD=no_such_name start_own_session "$BATS_TEST_TMPDIR/walk.cmd" || { kill "$holder"; return 1; }
+  wait_session || { kill "$holder"; return 1; }
+  whole=$(($(now_ms) - start))
+  start=$(now_ms)
+  WALK_WORD=hit start_own_session "$BATS_TEST_TMPDIR/walk.cmd" || { kill "$holder"; return 1; }
+  for _ in $(seq 600); do
+    grep -q '\*' "$BATS_TEST_TMPDIR/err" 2>/dev/null && break
+    sleep 0.02
+  done
+  first=$(($(now_ms) - start))
+  kill -INT $(in_session kav_choose.exe) 2>/dev/null || true
+  wait_session || { kill "$holder"; return 1; }
+  kill "$holder" 2>/dev/null || true
+  [ "$first" -lt $((whole / 2)) ] || { echo "first prompt after $first ms; the whole walk takes $whole ms"; return 1; }
+  # An input that ends turns every page, and the list runs out.
+  run_kav $'\n' hit
+  [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$TREE")" ] || { echo "$status in $dir"; return 1; }
+  [ "$(printf '%s' "$err" | tr -d '\r' | grep -c '^	[0-9]: ')" = 4096 ]
+}
+
+@test "a run removes the folders that killed runs left behind, never a live run's" {
+  # A killed run's: its list file held by no one.
+  mkdir "$KAV_TEMP/.kav.0badf00d"
+  printf 'old\nlist\n' >"$KAV_TEMP/.kav.0badf00d/kav_dirs_found.txt"
+  : >"$KAV_TEMP/.kav.0badf00d/kav_dir_selected.txt"
+  # One with no list file yet, just made: it may be a run's in its first moment.
+  mkdir "$KAV_TEMP/.kav.12345678"
+  # A live run, its picker waiting.
+  local holder
+  hold_replies 60
+  chooser_script "$BATS_TEST_TMPDIR/live.cmd" 'mixedcase'
+  start_own_session "$BATS_TEST_TMPDIR/live.cmd" || { kill "$holder"; return 1; }
+  local live="" _
+  for _ in $(seq 100); do
+    live=$(find "$KAV_TEMP" -mindepth 1 -maxdepth 1 -name '.kav.*' ! -name .kav.0badf00d ! -name .kav.12345678)
+    [ -n "$live" ] && grep -q '\*' "$BATS_TEST_TMPDIR/err" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ -n "$live" ] || { kill "$holder"; echo "the live run never came"; return 1; }
+  local live_session=$session
+  # Another run, with a picker of its own.
+  session=""
+  KEEP_FOLDERS=1 run_kav $'0\n' mixedcase
+  [ "$status" = 0 ] || { kill "$holder"; echo "status $status: $err"; return 1; }
+  local gone=yes made=no alive=no
+  [ -e "$KAV_TEMP/.kav.0badf00d" ] && gone=no
+  [ -d "$KAV_TEMP/.kav.12345678" ] && made=yes
+  [ -e "$live/kav_dirs_found.txt" ] && alive=yes
+  session=$live_session
+  kill -INT $(in_session kav_choose.exe) 2>/dev/null || true
+  wait_session || { kill "$holder"; return 1; }
+  kill "$holder" 2>/dev/null || true
+  rmdir "$KAV_TEMP/.kav.12345678"
+  [ "$gone" = yes ] || { echo "the killed run's folder is still there"; return 1; }
+  [ "$made" = yes ] || { echo "a folder in its first moment was removed"; return 1; }
+  [ "$alive" = yes ] || { echo "the live run's list was removed"; return 1; }
+  no_kav_folder_left
+}
