@@ -124,14 +124,20 @@ std::string find_picker(const char* argv0, std::string* missing) {
 // point it at the terminal), else standard error.
 int dialogue() { return ::fcntl(3, F_GETFD) != -1 ? 3 : 2; }
 
-// Where the progress line is drawn.
+// Where the progress line is drawn. What it writes either draws the line
+// or blanks it out; while one stands, an ending signal blanks it.
 class DescriptorSink final : public kav::ProgressSink {
  public:
-  explicit DescriptorSink(int fd) : fd_(fd) {}
-  void write(std::string_view bytes) override { (void)write_all(fd_, bytes); }
+  DescriptorSink(int fd, int columns) : fd_(fd), columns_(columns) {}
+  void write(std::string_view bytes) override {
+    const bool drawn = bytes.find_first_not_of("\r ") != std::string_view::npos;
+    (void)write_all(fd_, bytes);
+    kav::record_progress_line(fd_, drawn ? columns_ : 0);
+  }
 
  private:
   int fd_;
+  int columns_;
 };
 
 // The POSIX console, tree and picker.
@@ -201,7 +207,7 @@ class PosixPlatform final : public kav::ChoosePlatform {
       return nullptr;
     struct winsize size {};
     *columns = ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-    terminal_ = std::make_unique<DescriptorSink>(fd);
+    terminal_ = std::make_unique<DescriptorSink>(fd, *columns);
     return terminal_.get();
   }
   void write_err(std::string_view text) override { (void)write_all(2, text); }

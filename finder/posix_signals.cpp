@@ -34,6 +34,26 @@ struct Leftovers {
 };
 Leftovers leftovers;
 
+// The progress line on the terminal, if one stands there.
+volatile std::sig_atomic_t progress_fd = -1;
+volatile std::sig_atomic_t progress_columns = 0;
+
+// Blanks out the progress line and leaves the cursor at its start.
+void blank_progress_line() {
+  const int columns = progress_columns;
+  if (columns <= 0) return;
+  static constexpr char kBlanks[] = "                                                                ";
+  constexpr int kMost = sizeof kBlanks - 1;
+  (void)!::write(progress_fd, "\r", 1);
+  for (int left = columns - 1; left > 0;) {
+    const int piece = left < kMost ? left : kMost;
+    const ssize_t wrote = ::write(progress_fd, kBlanks, static_cast<std::size_t>(piece));
+    if (wrote <= 0) break;
+    left -= static_cast<int>(wrote);
+  }
+  (void)!::write(progress_fd, "\r", 1);
+}
+
 void remove_leftovers() { remove_private_dir_at(leftovers.parent, leftovers.name, leftovers.dir); }
 
 void end_picker_and_remove() {
@@ -48,11 +68,13 @@ void end_picker_and_remove() {
 }
 
 extern "C" void end_on_signal(int signal) {
+  blank_progress_line();
   end_picker_and_remove();
   ::_exit(128 + signal);
 }
 
 extern "C" void end_on_fault(int signal) {
+  blank_progress_line();
   end_picker_and_remove();
   struct sigaction fall {};
   fall.sa_handler = SIG_DFL;
@@ -147,6 +169,12 @@ void record_private_dir(int parent, const std::string& name, int dir) {
 void record_picker(pid_t picker) {
   const EndSignalsHeld held;
   leftovers.picker = picker;
+}
+
+void record_progress_line(int fd, int columns) {
+  const EndSignalsHeld held;
+  progress_fd = fd;
+  progress_columns = columns;
 }
 
 void remove_recorded_dir() {

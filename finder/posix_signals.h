@@ -63,6 +63,11 @@ void record_private_dir(int parent, const std::string& name, int dir);
 /// 0 when there is none any more.
 void record_picker(pid_t picker);
 
+/// Records that a progress line stands on the terminal `fd`, drawn within
+/// `columns` columns, for an ending signal to blank out before the shell's
+/// prompt comes; `columns` 0: none stands now.
+void record_progress_line(int fd, int columns);
+
 /// Removes the recorded private directory now, with its two files, and
 /// forgets it; the descriptors stay open.
 void remove_recorded_dir();

@@ -80,6 +80,22 @@ wait_for() {
   if screen | grep -qF 'looking for'; then screen; return 1; fi
 }
 
+@test "Ctrl-C while the progress line shows blanks it out, and the prompt comes on a clean line" {
+  start_bash
+  type_line "kav nomatch"
+  wait_for "kav: looking for 'nomatch': "
+  tmux -L "$SOCKET" send-keys C-c
+  local _
+  for _ in $(seq 200); do
+    screen | grep -qx '\$ *' && break
+    sleep 0.05
+  done
+  if screen | grep -qF 'looking for'; then screen; return 1; fi
+  screen | grep -qx '\$ *' || { echo "no prompt on a line of its own"; screen; return 1; }
+  type_line "echo \"status \$?\""
+  wait_for "status 130"
+}
+
 @test "the progress line is gone when the picker's first page comes" {
   start_bash
   type_line "kav late"
