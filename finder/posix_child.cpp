@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "posix_lister.h"
 #include "posix_signals.h"
 
 namespace kav {
@@ -58,6 +59,7 @@ bool PosixChild::start(const std::string& program, int directory, int output, st
     (void)parent;
 #endif
     release_signals_in_child();
+    restore_descriptor_limit();
     // A core dump would land in the private directory and keep it.
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);

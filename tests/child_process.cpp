@@ -180,6 +180,12 @@ void set_limit(int resource, unsigned long long bytes) {
   if (setup.umask >= 0) ::umask(static_cast<mode_t>(setup.umask));
   if (setup.address_space != 0) set_limit(RLIMIT_AS, setup.address_space);
   if (setup.file_size >= 0) set_limit(RLIMIT_FSIZE, static_cast<unsigned long long>(setup.file_size));
+  if (setup.open_files >= 0) {
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = static_cast<rlim_t>(setup.open_files);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
   for (const std::string& variable : setup.environment) {
     const std::size_t equals = variable.find('=');
     if (equals == std::string::npos) {

@@ -64,6 +64,7 @@ struct ChildSetup {
   unsigned long long address_space = 0;  // RLIMIT_AS in bytes; 0: unchanged
   int umask = -1;                        // the file-creation mask; -1: unchanged
   long long file_size = -1;              // RLIMIT_FSIZE in bytes; -1: unchanged
+  long long open_files = -1;             // the soft RLIMIT_NOFILE (the hard one stays); -1: unchanged
   std::vector<std::string> environment;  // "NAME=value" to set, "NAME" to unset
   bool fd3_pipe = false;                 // descriptor 3 a pipe, read into ChildRun::fd3
   bool own_group = false;                // a process group of its own

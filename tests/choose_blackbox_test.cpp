@@ -499,17 +499,25 @@ void PrintTo(const OddPicker& row, std::ostream* out) { *out << row.name; }
 
 class PickerThatMisbehaves : public ::testing::TestWithParam<OddPicker> {};
 
+// `kav_choose mixedcase` on the awkward tree `tree`, with the shell script
+// `script` in `tools` as its picker.
+ChildSetup with_picker_script(const TempDir& tree, const TempDir& tools, const TempDir& tmp,
+                              const std::string& script) {
+  make_awkward_tree(tree.path());
+  write_file(tools / "picker", "#!/bin/sh\n" + script);
+  fs::permissions(tools / "picker", fs::perms(0755));
+  ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
+  setup.environment.push_back("KAV_PICKER=" + tools / "picker");
+  return setup;
+}
+
 // Whatever the picker does, kav_choose ends (it never waits on a list that
 // nobody reads), says what went wrong and removes its directory.
 TEST_P(PickerThatMisbehaves, IsReportedAndCleanedUp) {
   TempDir tree;
-  make_awkward_tree(tree.path());
   TempDir tools;
-  write_file(tools / "picker", "#!/bin/sh\n" + GetParam().script);
-  ASSERT_EQ(::chmod((tools / "picker").c_str(), 0755), 0);
   TempDir tmp;
-  ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
-  setup.environment.push_back("KAV_PICKER=" + tools / "picker");
+  ChildSetup setup = with_picker_script(tree, tools, tmp, GetParam().script);
   setup.timeout_seconds = 20;
   const ChildRun run = run_picker(setup);
   EXPECT_FALSE(run.timed_out);
@@ -529,6 +537,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "kav: kav_picker left no selection\n"},
         OddPicker{"dies_of_a_signal", "kill -KILL $$\n", "kav: kav_picker failed with status 137\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// kav_choose raises its own limit of open descriptors for the walk; the
+// picker starts with the one the user gave.
+TEST(Choose, ThePickerStartsWithTheUsersDescriptorLimit) {
+  TempDir tree;
+  TempDir tools;
+  TempDir tmp;
+  ChildSetup setup = with_picker_script(tree, tools, tmp, "ulimit -Sn > '" + tools / "limit" + "'\nexit 1\n");
+  setup.open_files = 64;
+  const ChildRun run = run_picker(setup);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(read_file(tools / "limit"), "64\n");
+}
 
 // A $KAV_PICKER that names no program it can run is named in the message,
 // with the reason; no picker is 127, and one candidate needs none.
