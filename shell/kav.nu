@@ -90,14 +90,36 @@ module kav_nushell {
       run-external $choose ($words | first)
     } else {
       # The picker's pages and replies go through the terminal (standard
-      # error and input); standard output carries the path alone, relative
-      # to here. nushell's strings hold text alone: kav_choose leaves out the
-      # paths that are not UTF-8, and says so.
-      let target = (run-external $choose "--utf-8" ...$words)
-      # %cd: nushell's own cd, whatever the user has made of that name, and
-      # so `cd -` goes back; "./" keeps a name such as "-" or "~" from
-      # meaning anything.
-      if $target != "" { %cd $"./($target)" }
+      # error and input); standard output carries the path, relative to
+      # here. nushell's strings hold text alone: kav_choose leaves out the
+      # paths that are not UTF-8, and says so. Off Windows the identity of
+      # the directory and a line feed come before the path, which is then
+      # absolute where this directory was replaced meanwhile.
+      let identity = $nu.os-info.name != "windows"
+      let target = if $identity {
+        run-external $choose "--utf-8" "--identity" ...$words | split row --number 2 "\n"
+      } else {
+        ["" (run-external $choose "--utf-8" ...$words)]
+      }
+      let path = ($target | get 1? | default "")
+      if $path != "" {
+        let before = $env.PWD
+        let way_back = $env.OLDPWD?
+        # %cd: nushell's own cd, whatever the user has made of that name,
+        # and so `cd -` goes back; "./" keeps a name such as "-" or "~"
+        # from meaning anything.
+        %cd (if ($path | str starts-with "/") { $path } else { $"./($path)" })
+        # A link swapped in, or a directory renamed and replaced, since the
+        # listing would have taken us elsewhere: then back, with `cd -` as
+        # it was, and kav_choose's status (it has said why).
+        if $identity {
+          try { run-external $choose "--is-here" ($target | first); null } catch {|failure|
+            %cd $before
+            if $way_back == null { hide-env OLDPWD } else { $env.OLDPWD = $way_back }
+            $failure.raw
+          }
+        }
+      }
     }
   }
 }

@@ -73,6 +73,12 @@ function _kav_run([string] $finder, [string[]] $words, [bool] $status) {
   $info.RedirectStandardOutput = $true
   $info.StandardOutputEncoding = [System.Text.UTF8Encoding]::new($false)
   $info.WorkingDirectory = (Microsoft.PowerShell.Management\Get-Location -PSProvider FileSystem).ProviderPath
+  if ([System.Environment]::OSVersion.Platform -ne 'Win32NT') {
+    # PowerShell leaves $env:PWD where it started: kav_choose is told where
+    # it runs, as other shells tell it, so that it hands back a path
+    # relative to here unless this directory was replaced meanwhile.
+    $info.Environment['PWD'] = $info.WorkingDirectory
+  }
   if ($null -ne $info.PSObject.Properties['ArgumentList']) {
     foreach ($word in $words) { $info.ArgumentList.Add($word) }
   } else {
@@ -131,23 +137,48 @@ function kav {
     $afterOption = $option
     $arguments += $word
   }
+  $help = $arguments.Count -gt 0 -and @('-h', '--help', '--version') -contains $arguments[0]
+  # On POSIX kav_choose hands back the identity of the directory to go to
+  # and a line feed before its path, relative to here or absolute; on
+  # Windows it has none to give, and the path alone is relative.
+  $identity = -not $help -and [System.Environment]::OSVersion.Platform -ne 'Win32NT'
   # PowerShell's strings hold text alone, and on POSIX its file system
   # provider reads *, ? and \ in a path as a wildcard or a separator even
   # with -LiteralPath: kav_choose leaves such paths out, and says so.
-  $target = _kav_run $finder (@('--pwsh') + $arguments) $true
-  if ($arguments.Count -gt 0 -and @('-h', '--help', '--version') -contains $arguments[0]) {
+  $target = _kav_run $finder (@('--pwsh') + @(if ($identity) { '--identity' }) + $arguments) $true
+  if ($help) {
     if ($target) { return $target.TrimEnd("`r`n") -split "`r?`n" }
     return
   }
   if ($LASTEXITCODE -ne 0 -or -not $target) { return }
+  $id = ''
+  if ($identity) {
+    $id, $target = $target -split "`n", 2
+    if (-not $target) { return }
+  }
   # Where kav_choose ran, in PowerShell's own words (a drive of the user's
   # stays that drive); -LiteralPath, so that [ and ] in a name are only
   # those characters.
-  $here = (Microsoft.PowerShell.Management\Get-Location -PSProvider FileSystem).Path
-  $separator = [string] [System.IO.Path]::DirectorySeparatorChar
-  if (-not $here.EndsWith($separator)) { $here += $separator }
-  Microsoft.PowerShell.Management\Set-Location -LiteralPath ($here + $target)
-  if (-not $?) { $global:LASTEXITCODE = 1 }
+  if (-not ($identity -and $target.StartsWith('/'))) {
+    $here = (Microsoft.PowerShell.Management\Get-Location -PSProvider FileSystem).Path
+    $separator = [string] [System.IO.Path]::DirectorySeparatorChar
+    if (-not $here.EndsWith($separator)) { $here += $separator }
+    $target = $here + $target
+  }
+  Microsoft.PowerShell.Management\Set-Location -LiteralPath $target
+  if (-not $?) {
+    $global:LASTEXITCODE = 1
+    return
+  }
+  if (-not $identity) { return }
+  # A link swapped in, or a directory renamed and replaced, since the
+  # listing would have taken us elsewhere: then back (as Set-Location -
+  # does, so that the way back stays as it was before kav), and say so.
+  $null = _kav_run $finder @('--is-here', $id) $true
+  if ($LASTEXITCODE -ne 0) {
+    Microsoft.PowerShell.Management\Set-Location -Path '-' -ErrorAction Ignore
+    $global:LASTEXITCODE = 1
+  }
 }
 
 # kav WORD<Tab>: the names of the directories that `kav WORD` would list

@@ -3,7 +3,7 @@
 # link swapped in, or the current directory renamed and replaced, between
 # the listing and the cd. Needs KAV_CHOOSE and KAV_PICKER (CTest sets them).
 
-SHELL_DIR="$BATS_TEST_DIRNAME/../../shell"
+load shells_common
 
 setup() {
   : "${KAV_PICKER:?set KAV_PICKER to the built kav_picker}"
@@ -34,13 +34,6 @@ kav_in() {
         <"$BATS_TEST_TMPDIR/replies"
       ;;
   esac
-}
-
-# A picker that first runs SCRIPT (while the page would be shown), then is
-# the real one.
-picker_that_first() {
-  printf '#!/bin/sh\n%s\nexec "%s" "$@"\n' "$1" "$KAV_PICKER" >"$BATS_TEST_TMPDIR/picker"
-  chmod +x "$BATS_TEST_TMPDIR/picker"
 }
 
 @test "a link swapped in while the page is shown: kav says so, stays and returns 1" {

@@ -223,6 +223,68 @@ in_shell() { if [ "$KAV_SHELL" = pwsh ]; then printf '%s' "$1"; else printf '%s'
   [ "$dir" = "$TREE" ] || { echo "in $dir: $err"; return 1; }
 }
 
+# swap_tree: $TREE/sw/a/here holding e_target and d/target, the two
+# candidates of `kav target` there, and $TREE/sw/via, a link to a; and
+# $OUTSIDE, which a link may put in the way, where here/d/target and
+# target are too.
+swap_tree() {
+  rm -rf "$TREE/sw" "$OUTSIDE"
+  mkdir -p "$TREE/sw/a/here/d/target" "$TREE/sw/a/here/e_target" "$OUTSIDE/here/d/target" "$OUTSIDE/here/e_target" \
+    "$OUTSIDE/target"
+  ln -s a "$TREE/sw/via"
+}
+
+# finder_that_then SCRIPT: $BATS_TEST_TMPDIR/finder, a kav_choose that runs
+# SCRIPT once the real one has ended well, after it looked at the path it
+# hands back and before the shell enters it (not after --is-here). Only
+# where it is needed: sh sets a $PWD of its own for kav_choose.
+finder_that_then() {
+  printf '#!/bin/sh\n"%s" "$@" || exit\ncase " $* " in *" --is-here "*) ;; *) %s ;; esac\n' "$KAV_CHOOSE" "$1" \
+    >"$BATS_TEST_TMPDIR/finder"
+  chmod +x "$BATS_TEST_TMPDIR/finder"
+}
+
+@test "a directory on the way swapped for a link or replaced, while the page is shown or right after" {
+  OUTSIDE=$BATS_TEST_TMPDIR/outside
+  local sw="$TREE/sw" here="$TREE/sw/a/here"
+  local below="mv '$here/d' '$here/d_away' && ln -s '$OUTSIDE' '$here/d'"
+  # start | done while the page is shown | done once kav_choose has looked
+  # | status | directory afterwards | what is said after the page
+  local rows=(
+    "$here|||0|$here/d/target|"
+    # Entered as the shell names it.
+    "$sw/via/here|||0|$sw/via/here/d/target|"
+    "$here|$below||1|$here|kav: 'd/target' is not the directory that was listed any more: a link or a file stands in its way now"
+    "$here||$below|1|$here|kav: the directory entered is not the one that was listed: it, or one on the way to it, was moved or replaced"
+    # The current directory is elsewhere now: the one listed is entered
+    # where it went.
+    "$here|mv '$sw/a' '$sw/a_away' && ln -s '$OUTSIDE' '$sw/a'||0|$sw/a_away/here/d/target|"
+    "$here|mv '$here' '$sw/a/here_moved' && mkdir '$here' && ln -s '$OUTSIDE' '$here/d'||0|$sw/a/here_moved/d/target|"
+  )
+  local row start during after code expected said command back finder
+  for row in "${rows[@]}"; do
+    IFS='|' read -r start during after code expected said <<<"$row"
+    picker_that_first "$during"
+    finder=$KAV_CHOOSE
+    if [ -n "$after" ]; then
+      finder_that_then "$after"
+      finder=$BATS_TEST_TMPDIR/finder
+    fi
+    command="$(in_shell "Microsoft.PowerShell.Management\\Set-Location -LiteralPath $(word "$start")" "%cd $(word "$start")"); kav target"
+    # Then the way back, once: to where the shell was before, as if kav had not moved.
+    back="$(in_shell "$command; Microsoft.PowerShell.Management\\Set-Location -" \
+      "%cd $(word "$start"); try { kav target } catch {|failure| %cd -; \$failure.raw }")"
+    swap_tree
+    KAV_PICKER="$BATS_TEST_TMPDIR/picker" KAV_CHOOSE="$finder" run_kav $'1\n' "$command"
+    [ "$status" = "$code" ] && [ "$dir" = "$expected" ] || { echo "$row: status $status in $dir: $err"; return 1; }
+    [ "$err" = $'\n\t0: e_target\n\t1: d/target\n*'"$said" ] || { echo "$row: said"; printf '%s' "$err" | od -c; return 1; }
+    [ "$code" = 1 ] || continue
+    swap_tree
+    KAV_PICKER="$BATS_TEST_TMPDIR/picker" KAV_CHOOSE="$finder" run_kav $'1\n' "$back"
+    [ "$status" = 1 ] && [ "$dir" = "$TREE" ] || { echo "$row: the way back: status $status in $dir: $err"; return 1; }
+  done
+}
+
 @test "sourced through a symbolic link, kav finds kav_choose beside the real file" {
   local links="$BATS_TEST_TMPDIR/links" repo="$BATS_TEST_TMPDIR/repo" prefix="$BATS_TEST_TMPDIR/prefix"
   local file=kav.$(in_shell ps1 nu)

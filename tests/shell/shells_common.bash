@@ -1,8 +1,8 @@
 # shellcheck shell=bash
-# What the PowerShell and nushell suites share: the tree of awkward names,
-# the checks made after every run, and a shell typed at in tmux. Loaded
-# with bats' `load`; needs KAV_CHOOSE and KAV_PICKER (the built finder and
-# picker), which CTest sets.
+# What the shell suites share: the tree of awkward names, the checks made
+# after every run, a picker that first changes the tree, and a shell typed
+# at in tmux. Loaded with bats' `load`; needs KAV_CHOOSE and KAV_PICKER (the
+# built finder and picker), which CTest sets.
 
 SHELL_DIR="$BATS_TEST_DIRNAME/../../shell"
 
@@ -59,6 +59,13 @@ slow_finder() {
     "$KAV_CHOOSE" >"$SLOW"
   chmod +x "$SLOW"
   mkdir -p "$TREE/slow/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a"
+}
+
+# picker_that_first SCRIPT: $BATS_TEST_TMPDIR/picker, a picker that first
+# runs SCRIPT (while the page would be shown), then is the real one.
+picker_that_first() {
+  printf '#!/bin/sh\n%s\nexec "%s" "$@"\n' "$1" "$KAV_PICKER" >"$BATS_TEST_TMPDIR/picker"
+  chmod +x "$BATS_TEST_TMPDIR/picker"
 }
 
 # start_tmux COMMAND...: COMMAND in a fresh tmux server of this test's own,
