@@ -100,6 +100,42 @@ function _kav_run([string] $finder, [string[]] $words, [bool] $status) {
   }
 }
 
+# The words as kav hands them on to kav_choose. PowerShell takes a `--` of
+# its own and hands on what follows it as plain words, while it marks an
+# option typed as -x with its name (and never one that begins with --):
+# $marked tells which word came marked. So a `--` goes back in before the
+# first word that begins with a dash and came unmarked, such as the -x of
+# `kav -- -x`, if it still stands among the options: after nothing but
+# options and what follows each. $typed: the words are those of the
+# command line as typed (as the completer sees them), where PowerShell's
+# own `--` still stands, and ends the options. Options: whether an option
+# may still follow.
+function _kav_handed_on([string[]] $words, [object[]] $marked, [bool] $typed) {
+  $handed = @()
+  $options = $true
+  $afterOption = $false
+  for ($at = 0; $at -lt $words.Count; $at++) {
+    $word = $words[$at]
+    if ($typed -and $options -and $word -eq '--') {
+      $handed += '--'
+      $options = $false
+      continue
+    }
+    $option = $word.StartsWith('--') -or [bool] $marked[$at]
+    if ($options -and -not $option) {
+      if ($word.StartsWith('-')) {
+        $handed += '--'
+        $options = $false
+      } elseif (-not $afterOption) {
+        $options = $false
+      }
+    }
+    $afterOption = $option
+    $handed += $word
+  }
+  return @{ Words = $handed; Options = $options }
+}
+
 function kav {
   # Each word as text, whatever PowerShell made of it.
   $words = @(foreach ($word in $args) { [string] $word })
@@ -113,30 +149,10 @@ function kav {
     $global:LASTEXITCODE = 127
     return
   }
-  # PowerShell takes a `--` of its own and hands on what follows it as
-  # plain words, while it marks an option typed as -x with its name (and
-  # never one that begins with --). So a `--` goes back in before the first
-  # word that begins with a dash and came unmarked, such as the -x of
-  # `kav -- -x`, if it still stands among the options: after nothing but
-  # options and what follows each.
-  $arguments = @()
-  $options = $true
-  $afterOption = $false
-  for ($at = 0; $at -lt $words.Count; $at++) {
-    $word = $words[$at]
-    $option = $word.StartsWith('--') -or
-      ($null -ne $args[$at] -and $null -ne $args[$at].PSObject.Properties['<CommandParameterName>'])
-    if ($options -and -not $option) {
-      if ($word.StartsWith('-')) {
-        $arguments += '--'
-        $options = $false
-      } elseif (-not $afterOption) {
-        $options = $false
-      }
-    }
-    $afterOption = $option
-    $arguments += $word
-  }
+  $marked = @(for ($at = 0; $at -lt $words.Count; $at++) {
+      $null -ne $args[$at] -and $null -ne $args[$at].PSObject.Properties['<CommandParameterName>']
+    })
+  $arguments = (_kav_handed_on $words $marked $false).Words
   $help = $arguments.Count -gt 0 -and @('-h', '--help', '--version') -contains $arguments[0]
   # On POSIX kav_choose hands back the identity of the directory to go to
   # and a line feed before its path, relative to here or absolute; on
@@ -187,12 +203,9 @@ function kav {
 # kav -<Tab>: the options.
 Microsoft.PowerShell.Core\Register-ArgumentCompleter -Native -CommandName kav -ScriptBlock {
   param($wordToComplete, $commandAst, $cursorPosition)
-  # What is typed before the word, as kav would hand it on: options as
-  # they are, and a `--` put back where PowerShell swallowed one, before
-  # the first word that begins with a dash and was not typed as an option.
-  $earlier = @()
-  $options = $true
-  $afterOption = $false
+  # What is typed before the word, as kav would hand it on.
+  $typed = @()
+  $marked = @()
   foreach ($element in @($commandAst.CommandElements | Microsoft.PowerShell.Utility\Select-Object -Skip 1)) {
     if ($element.Extent.EndOffset -ge $cursorPosition -and $wordToComplete -ne '') { break }
     $word = $element.Extent.Text
@@ -200,23 +213,12 @@ Microsoft.PowerShell.Core\Register-ArgumentCompleter -Native -CommandName kav -S
       $element -is [System.Management.Automation.Language.ExpandableStringExpressionAst]) {
       $word = [string] $element.Value
     }
-    if ($options -and $word -eq '--') {
-      $earlier += '--'
-      $options = $false
-      continue
-    }
-    $option = $word.StartsWith('--') -or $element -is [System.Management.Automation.Language.CommandParameterAst]
-    if ($options -and -not $option) {
-      if ($word.StartsWith('-')) {
-        $earlier += '--'
-        $options = $false
-      } elseif (-not $afterOption) {
-        $options = $false
-      }
-    }
-    $afterOption = $option
-    $earlier += $word
+    $typed += $word
+    $marked += $element -is [System.Management.Automation.Language.CommandParameterAst]
   }
+  $handed = _kav_handed_on $typed $marked $true
+  $earlier = $handed.Words
+  $options = $handed.Options
   # The word as typed so far, without the quote it may begin with.
   $current = [string] $wordToComplete
   if ($current -match "^['\u2018-\u201B]") {
