@@ -5,7 +5,7 @@
 # must never show. Needs tmux, KAV_CHOOSE, KAV_PICKER and KAV_SLOW_WALK;
 # CTest sets them.
 
-SHELL_DIR="$BATS_TEST_DIRNAME/../../shell"
+load shells_common
 
 setup() {
   : "${KAV_PICKER:?set KAV_PICKER to the built kav_picker}"
@@ -45,27 +45,14 @@ start_bash() {
   type_line "cd '$TREE'"
 }
 
-type_line() { tmux -L "$SOCKET" send-keys -l "$1"; tmux -L "$SOCKET" send-keys Enter; }
-
+# The screen's lines as they show, without the blanks a redrawn line
+# leaves at their ends (shells_common.bash keeps them, with -J).
 screen() { tmux -L "$SOCKET" capture-pane -p; }
-
-# wait_for TEXT: waits until TEXT stands on the screen, at most twenty
-# seconds.
-wait_for() {
-  local _
-  for _ in $(seq 400); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  echo "never on the screen: $1"
-  screen
-  return 1
-}
 
 @test "a long search with no match shows its progress, and the line is gone for the closing message" {
   start_bash
   type_line "kav nomatch; echo \"status \$?\""
-  wait_for "kav: looking for 'nomatch': "
+  wait_for_text "kav: looking for 'nomatch': "
   # Redrawn as the walk goes on: the count grows.
   local first later _
   first=$(screen | grep -o '[0-9]* directories read')
@@ -75,7 +62,7 @@ wait_for() {
     [ "${later%% *}" -gt "${first%% *}" ] && break
   done
   [ -n "$later" ] && [ "${later%% *}" -gt "${first%% *}" ] || { echo "$first, then $later"; screen; return 1; }
-  wait_for "status 1"
+  wait_for_text "status 1"
   screen | grep -qxF "kav: no directory below here has 'nomatch' in its name" || { screen; return 1; }
   if screen | grep -qF 'looking for'; then screen; return 1; fi
 }
@@ -83,7 +70,7 @@ wait_for() {
 @test "Ctrl-C while the progress line shows blanks it out, and the prompt comes on a clean line" {
   start_bash
   type_line "kav nomatch"
-  wait_for "kav: looking for 'nomatch': "
+  wait_for_text "kav: looking for 'nomatch': "
   tmux -L "$SOCKET" send-keys C-c
   local _
   for _ in $(seq 200); do
@@ -93,15 +80,15 @@ wait_for() {
   if screen | grep -qF 'looking for'; then screen; return 1; fi
   screen | grep -qx '\$ *' || { echo "no prompt on a line of its own"; screen; return 1; }
   type_line "echo \"status \$?\""
-  wait_for "status 130"
+  wait_for_text "status 130"
 }
 
 @test "the progress line is gone when the picker's first page comes" {
   start_bash
   type_line "kav late"
-  wait_for "kav: looking for 'late': "
-  wait_for "1: d4/d4/d4/d4/late"
-  wait_for "*"
+  wait_for_text "kav: looking for 'late': "
+  wait_for_text "1: d4/d4/d4/d4/late"
+  wait_for_text "*"
   if screen | grep -qF 'looking for'; then screen; return 1; fi
   type_line q
 }
@@ -109,27 +96,27 @@ wait_for() {
 @test "two found at once and a long walk after them: the line counts them, and the page comes whole with its prompt" {
   start_bash
   type_line "kav early"
-  wait_for "directories read, 2 found"
+  wait_for_text "directories read, 2 found"
   if screen | grep -qF '0: early1'; then echo "a part of a page, with no prompt"; screen; return 1; fi
-  wait_for "1: early2"
-  wait_for "*"
+  wait_for_text "1: early2"
+  wait_for_text "*"
   if screen | grep -qF 'looking for'; then screen; return 1; fi
   type_line 1
   type_line "pwd"
-  wait_for "$TREE/early2"
+  wait_for_text "$TREE/early2"
 }
 
 @test "no progress line under TERM=dumb, in completion, or when the dialogue is not a terminal" {
   start_bash dumb
   type_line "kav nomatch; echo \"status \$?\""
-  wait_for "status 1"
+  wait_for_text "status 1"
   if screen | grep -qF 'looking for'; then screen; return 1; fi
   tmux -L "$SOCKET" kill-server
   start_bash
   type_line "'$SLOW' --complete 100 nomatch; echo \"completed \$?\""
-  wait_for "completed 0"
+  wait_for_text "completed 0"
   type_line "'$SLOW' nomatch 2>'$BATS_TEST_TMPDIR/err'; echo \"to a file \$?\""
-  wait_for "to a file 1"
+  wait_for_text "to a file 1"
   if screen | grep -qF 'looking for'; then screen; return 1; fi
   [ "$(cat "$BATS_TEST_TMPDIR/err")" = "kav: no directory below here has 'nomatch' in its name" ]
   # A pipe for the dialogue, and standard error the terminal.

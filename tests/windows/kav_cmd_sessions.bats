@@ -46,17 +46,22 @@ in_session() {
   ps -o pid=,stat=,args= --sid "$session" | awk -v program="$1" '$2 !~ /^Z/ && index($0, program) { print $1 }'
 }
 
+# session_running: the session's first process has not ended.
+session_running() {
+  local state
+  state=$(ps -o stat= -p "$session" 2>/dev/null) && [[ $state != Z* ]]
+}
+
 # wait_session [SECONDS]: waits at most SECONDS (60) for the session's
 # first process to end, and sets code to its status. Past that it shows
 # what still runs in the session, ends it all and fails.
 wait_session() {
-  local limit=${1:-60} state _
+  local limit=${1:-60} _
   for _ in $(seq $((limit * 10))); do
-    state=$(ps -o stat= -p "$session" 2>/dev/null) || break
-    [[ $state == Z* ]] && break
+    session_running || break
     sleep 0.1
   done
-  if state=$(ps -o stat= -p "$session" 2>/dev/null) && [[ $state != Z* ]]; then
+  if session_running; then
     echo "the session still runs after $limit s:"
     ps -o pid=,stat=,wchan:24=,etime=,args= --sid "$session"
     local pids
