@@ -1,0 +1,154 @@
+#include "choose_support.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "picker_text.h"
+
+namespace kavtest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The awkward names, one a line, that the shell tests read too.
+std::vector<std::string> awkward_names() {
+  std::vector<std::string> names;
+  std::string name;
+  for (const char c : read_file(KAV_FIXTURES_DIR "/awkward-names")) {
+    if (c != '\n') {
+      name += c;
+      continue;
+    }
+    names.push_back(name);
+    name.clear();
+  }
+  return names;
+}
+
+}  // namespace
+
+void make_awkward_tree(const std::string& tree) {
+  for (const std::string& name : awkward_names()) fs::create_directories(tree + "/" + name + "/" + name);
+  for (const char* path : {"MixedCase", "deep/er/MIXEDcase", ".hidden/target_h", ".git/objects",
+                           "linefeed_ok", "line\nfeed/nested", "zz_\r\t0: safe"}) {
+    fs::create_directories(tree + "/" + path);
+  }
+  fs::create_directory_symlink(".", tree + "/loop");
+  fs::create_directory_symlink("MixedCase", tree + "/linked_mixedcase");
+  write_file(tree + "/mixedcase_file", "");
+}
+
+bool empty_directory(const std::string& path) { return fs::is_empty(path); }
+
+ChildSetup choose_setup(const TempDir& tree, const TempDir& tmp, const std::vector<std::string>& args) {
+  ChildSetup setup;
+  setup.command = {KAV_CHOOSE_PATH};
+  setup.command.insert(setup.command.end(), args.begin(), args.end());
+  setup.dir = tree.path();
+  setup.fd3_pipe = true;
+  setup.environment = {"TMPDIR=" + tmp.path(), std::string("KAV_PICKER=") + KAV_PICKER_PATH,
+                       "LC_ALL=C.UTF-8"};
+  return setup;
+}
+
+long count_of(const std::string& text, const std::string& word) {
+  long count = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+  return count;
+}
+
+void open_to_everyone(const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0755), 0); }
+
+std::string choose_for_nobody(const TempDir& dir) {
+  open_to_everyone(dir.path());
+  const std::string copy = dir.path() + "/kav_choose";
+  fs::copy_file(KAV_CHOOSE_PATH, copy, fs::copy_options::overwrite_existing);
+  open_to_everyone(copy);
+  return copy;
+}
+
+std::set<std::string> private_dirs(const std::string& tmpdir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(tmpdir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".kav.", 0) == 0 && name.size() == 11) names.insert(name);
+  }
+  return names;
+}
+
+Mounted::Mounted(const std::string& at, const char* options) : at_(at) {
+  mounted_ = ::geteuid() == 0 && ::mount("kav_test", at.c_str(), "tmpfs", 0, options) == 0;
+}
+
+Mounted::Mounted(Bind, const std::string& from, const std::string& at) : at_(at) {
+  mounted_ = ::geteuid() == 0 && ::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+Mounted::~Mounted() {
+  if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+}
+
+void Mounted::make_read_only() {
+  mounted_ = ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0 && mounted_;
+}
+
+AtThePrompt::AtThePrompt(const std::string& tmpdir, PromptSetup how) {
+  make_awkward_tree(tree_.path());
+  ChildSetup setup = choose_setup(tree_, tmp_, {"mixedcase"});
+  setup.environment.push_back("TMPDIR=" + tmpdir);
+  setup.own_group = how.own_group;
+  if (how.as_nobody) {
+    // Both programs where "nobody" may run them, in a tree it may read.
+    // (Any failure here throws, and fails the test.)
+    constexpr auto kOpen = fs::perms(0755);
+    fs::permissions(tree_.path(), kOpen);
+    fs::permissions(programs_.path(), kOpen);
+    for (const char* program : {KAV_CHOOSE_PATH, KAV_PICKER_PATH}) {
+      const std::string copy = programs_ / fs::path(program).filename().string();
+      fs::copy_file(program, copy);
+      fs::permissions(copy, kOpen);
+    }
+    setup.command[0] = programs_ / "kav_choose";
+    setup.environment.push_back("KAV_PICKER=" + programs_ / "kav_picker");
+    setup.as_nobody = true;
+  }
+  child_ = start_child(setup);
+  shown_ = read_until(child_.fd3, "*", 10);
+}
+
+AtThePrompt::~AtThePrompt() {
+  if (!ended_) {
+    ::kill(child_.pid, SIGKILL);
+    wait_child(child_.pid, 5);
+  }
+  for (const int fd : {child_.to_child, child_.out, child_.err, child_.fd3}) ::close(fd);
+}
+
+ChildRun AtThePrompt::end() {
+  ended_ = true;
+  return wait_child(child_.pid, 10);
+}
+
+std::string mixedcase_page() { return "\n" + page({"MixedCase", "deep/er/MIXEDcase"}) + "*"; }
+
+bool closed_within(int fd, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 50) <= 0) continue;
+    char bytes[4096];
+    if (::read(fd, bytes, sizeof bytes) <= 0) return true;
+  }
+  return false;
+}
+
+}  // namespace kavtest
