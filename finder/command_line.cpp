@@ -1,5 +1,8 @@
 #include "command_line.h"
 
+#include <algorithm>
+#include <iterator>
+
 #ifndef KAV_VERSION
 #error "KAV_VERSION must be defined by the build"
 #endif
@@ -31,62 +34,110 @@ void trim_slashes(std::string& word) {
 // A lone dash is a word; "--" ends the options.
 bool is_option(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
 
-// Reads the option at arguments[*at], and its value, into `limits`, and
-// moves *at past them. Returns false, saying why in `error`, when it is
-// unknown or its value is wrong or missing; an unknown one `typed` on the
-// command line is said with the way to look for it as a word.
-bool read_option(const std::vector<std::string>& arguments, std::size_t* at, WalkLimits* limits,
-                 std::string* error, bool typed) {
+// -d N: N, the most levels down, is 1 or more.
+bool set_depth(std::string_view name, const std::string& value, CommandLine* line, std::string* error) {
+  std::size_t depth = 0;
+  if (!parse_count(value, &depth) || depth == 0) {
+    *error = std::string(name) + " takes the number of levels to look down, 1 or more";
+    return false;
+  }
+  line->limits.depth = depth;
+  return true;
+}
+
+bool add_skip(std::string_view name, const std::string& value, CommandLine* line, std::string* error) {
+  std::string skipped = value;
+  trim_slashes(skipped);
+  if (skipped.empty() || skipped.find('/') != std::string::npos) {
+    *error = std::string(name) + " takes the name of a directory";
+    return false;
+  }
+  line->limits.skip.push_back(std::move(skipped));
+  return true;
+}
+
+bool set_one_file_system(std::string_view, const std::string&, CommandLine* line, std::string*) {
+  line->limits.one_file_system = true;
+  return true;
+}
+
+bool forget_skips(std::string_view, const std::string&, CommandLine* line, std::string*) {
+  line->limits.skip.clear();
+  return true;
+}
+
+bool ask_help(std::string_view, const std::string&, CommandLine* line, std::string*) {
+  line->action = CommandLine::help;
+  return true;
+}
+
+bool ask_version(std::string_view, const std::string&, CommandLine* line, std::string*) {
+  line->action = CommandLine::version;
+  return true;
+}
+
+bool ask_identity(std::string_view, const std::string&, CommandLine* line, std::string*) {
+  line->identity = true;
+  return true;
+}
+
+// The table: the parser reads it, the usage shows it, completion offers it.
+constexpr Option kOptions[] = {
+    {"-d", "--depth", OptionValue::count, "N", OptionPlace::among,
+     "candidates at most N levels down (1: only those here)", set_depth},
+#ifdef _WIN32
+    {"-x", "--one-file-system", OptionValue::none, "", OptionPlace::among,
+     "(mount points and junctions are passed over anyway)", set_one_file_system},
+#else
+    {"-x", "--one-file-system", OptionValue::none, "", OptionPlace::among,
+     "not into another file system than this one's", set_one_file_system},
+#endif
+    {"", "--skip", OptionValue::name, "NAME", OptionPlace::among,
+     "do not go into directories named NAME, in any case\n(they can still be candidates); may be given again",
+     add_skip},
+    {"", "--no-skip", OptionValue::none, "", OptionPlace::among,
+     "forget the names to skip so far, node_modules too", forget_skips},
+    {"-h", "--help", OptionValue::none, "", OptionPlace::first, "show this help", ask_help},
+    {"", "--version", OptionValue::none, "", OptionPlace::first, "show the version", ask_version},
+    {"", "--", OptionValue::none, "", OptionPlace::words, "the words begin here: kav -- -x looks for \"-x\"",
+     nullptr},
+    {"", "--identity", OptionValue::none, "", OptionPlace::shell, "", ask_identity},
+};
+
+// Reads the option at arguments[*at], and its value, into `line`, and
+// moves *at past them: one for users that may stand among the others, or,
+// `for_shell`, one for the shell functions too. Returns false,
+// saying why in `error`, when it is unknown or its value is wrong or
+// missing; an unknown one `typed` on the command line is said with the way
+// to look for it as a word.
+bool read_option(const std::vector<std::string>& arguments, std::size_t* at, bool for_shell,
+                 CommandLine* line, std::string* error, bool typed) {
   const std::string& argument = arguments[*at];
   ++*at;
-  std::string name = argument;
+  std::string_view name = argument;
   std::string value;
   bool has_value = false;
-  if (argument.rfind("--", 0) == 0) {
-    const std::size_t equals = argument.find('=');
-    if (equals != std::string::npos) {
-      name = argument.substr(0, equals);
-      value = argument.substr(equals + 1);
-      has_value = true;
-    }
+  const std::size_t equals = argument.find('=');
+  if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+    name = std::string_view(argument).substr(0, equals);
+    value = argument.substr(equals + 1);
+    has_value = true;
   }
-  auto take_value = [&] {
-    if (has_value) return true;
-    if (*at >= arguments.size()) return false;
+  const Option* option = find_option(name);
+  const bool known = option != nullptr && (option->place == OptionPlace::among ||
+                                           (for_shell && option->place == OptionPlace::shell));
+  if (!known || (has_value && option->value == OptionValue::none)) {
+    *error = "unknown option: " + argument;
+    // Typed, it may have been meant as a name.
+    if (typed) *error += "; to look for a name with it, type: kav -- " + argument;
+    return false;
+  }
+  // A value that is missing is an empty one, which no option takes.
+  if (option->value != OptionValue::none && !has_value && *at < arguments.size()) {
     value = arguments[*at];
     ++*at;
-    return true;
-  };
-  if (name == "-d" || name == "--depth") {
-    std::size_t depth = 0;
-    if (!take_value() || !parse_count(value, &depth) || depth == 0) {
-      *error = name + " takes the number of levels to look down, 1 or more";
-      return false;
-    }
-    limits->depth = depth;
-    return true;
   }
-  if (name == "--skip") {
-    if (take_value()) trim_slashes(value);
-    if (value.empty() || value.find('/') != std::string::npos) {
-      *error = "--skip takes the name of a directory";
-      return false;
-    }
-    limits->skip.push_back(value);
-    return true;
-  }
-  if (argument == "-x" || argument == "--one-file-system") {
-    limits->one_file_system = true;
-    return true;
-  }
-  if (argument == "--no-skip") {
-    limits->skip.clear();
-    return true;
-  }
-  *error = "unknown option: " + argument;
-  // Typed, it may have been meant as a name.
-  if (typed) *error += "; to look for a name with it, type: kav -- " + argument;
-  return false;
+  return option->apply(name, value, line, error);
 }
 
 // `text` split at blanks, nothing else done to it.
@@ -101,31 +152,18 @@ std::vector<std::string> split_at_blanks(std::string_view text) {
   return words;
 }
 
-// Reads the options of `preset` into `limits`. Returns false, saying why
-// in `error`, when one is wrong or a word is no option.
-bool read_preset(std::string_view preset, WalkLimits* limits, std::string* error) {
+// Reads the options of `preset` into `line`. Returns false, saying why in
+// `error`, when one is wrong or a word is no option.
+bool read_preset(std::string_view preset, CommandLine* line, std::string* error) {
   const std::vector<std::string> options = split_at_blanks(preset);
   for (std::size_t at = 0; at < options.size();) {
     if (!is_option(options[at]) || options[at] == "--") {
       *error = "not an option: " + options[at];
       return false;
     }
-    if (!read_option(options, &at, limits, error, false)) return false;
+    if (!read_option(options, &at, false, line, error, false)) return false;
   }
   return true;
-}
-
-// The options whose names begin with `prefix`, those that only the first
-// argument can be among them when `first`.
-std::vector<std::string> options_beginning(const std::string& prefix, bool first) {
-  std::vector<std::string> names;
-  for (const char* name : {"-d", "--depth", "-x", "--one-file-system", "--skip", "--no-skip", "-h", "--help",
-                           "--version", "--"}) {
-    const std::string_view option = name;
-    if (!first && (option == "-h" || option == "--help" || option == "--version")) continue;
-    if (option.substr(0, prefix.size()) == prefix) names.emplace_back(option);
-  }
-  return names;
 }
 
 CommandLine refused(std::string error) {
@@ -135,7 +173,43 @@ CommandLine refused(std::string error) {
   return line;
 }
 
+// How the usage names an option: "-d N, --depth N".
+std::string usage_names(const Option& option) {
+  std::string names;
+  for (const std::string_view name : {option.short_name, option.long_name}) {
+    if (name.empty()) continue;
+    if (!names.empty()) names += ", ";
+    names += name;
+    if (option.value != OptionValue::none) {
+      names += ' ';
+      names += option.value_name;
+    }
+  }
+  return names;
+}
+
 }  // namespace
+
+Options options() { return {kOptions, std::size(kOptions)}; }
+
+const Option* find_option(std::string_view name) {
+  if (name.empty()) return nullptr;
+  for (const Option& option : options()) {
+    if (option.short_name == name || option.long_name == name) return &option;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> option_names_beginning(std::string_view prefix, bool first) {
+  std::vector<std::string> names;
+  for (const Option& option : options()) {
+    if (option.place == OptionPlace::shell || (!first && option.place == OptionPlace::first)) continue;
+    for (const std::string_view name : {option.short_name, option.long_name}) {
+      if (!name.empty() && name.substr(0, prefix.size()) == prefix) names.emplace_back(name);
+    }
+  }
+  return names;
+}
 
 CommandLine parse_command_line(const std::vector<std::string>& given, std::string_view preset) {
   CommandLine line;
@@ -146,13 +220,11 @@ CommandLine parse_command_line(const std::vector<std::string>& given, std::strin
   }
   const std::vector<std::string> arguments(given.begin() + static_cast<std::ptrdiff_t>(shell), given.end());
   if (!arguments.empty()) {
-    const std::string& first = arguments[0];
-    if (first == "-h" || first == "--help") {
-      line.action = CommandLine::help;
-      return line;
-    }
-    if (first == "--version") {
-      line.action = CommandLine::version;
+    // What counts only first ignores the rest, KAV_OPTIONS too.
+    const Option* option = find_option(arguments[0]);
+    if (option != nullptr && option->place == OptionPlace::first) {
+      std::string error;
+      option->apply(arguments[0], {}, &line, &error);
       return line;
     }
   }
@@ -164,7 +236,7 @@ CommandLine parse_command_line(const std::vector<std::string>& given, std::strin
   }
   line.limits.skip.emplace_back(kSkippedByDefault);
   std::string error;
-  if (!read_preset(preset, &line.limits, &error)) {
+  if (!read_preset(preset, &line, &error)) {
     return refused("in " + std::string(kOptionsVariable) + ": " + error);
   }
   std::size_t at = 0;
@@ -181,7 +253,7 @@ CommandLine parse_command_line(const std::vector<std::string>& given, std::strin
     // The word being completed, where an option may stand: an option.
     if (completing && at + 1 == arguments.size() && !argument.empty() && argument[0] == '-') {
       line.action = CommandLine::complete_options;
-      line.words = options_beginning(argument, at == 2);
+      line.words = option_names_beginning(argument, at == 2);
       return line;
     }
     if (!is_option(argument)) break;
@@ -189,15 +261,11 @@ CommandLine parse_command_line(const std::vector<std::string>& given, std::strin
       ++at;
       break;
     }
-    if (argument == "--identity" && !completing) {
-      line.identity = true;
-      ++at;
-      continue;
-    }
-    if (!read_option(arguments, &at, &line.limits, &error, true)) return refused(error);
+    if (!read_option(arguments, &at, !completing, &line, &error, true)) return refused(error);
     // The word being completed is an option's value: nothing to offer.
     if (completing && at == arguments.size()) {
       line.action = CommandLine::complete_options;
+      line.words.clear();
       return line;
     }
   }
@@ -210,50 +278,57 @@ CommandLine parse_command_line(const std::vector<std::string>& given, std::strin
 }
 
 std::string usage_text() {
-  return "usage: kav [OPTION...] [--] [WORD...]\n"
-         "       kav -h | --help | --version\n"
-         "\n"
-         "Go to a directory below this one whose name contains WORD, in any case.\n"
-         "With several WORDs, the last is in the directory's own name and each\n"
-         "earlier one, in the order given, in a directory above it. Without WORD,\n"
-         "every directory below is a candidate. Hidden directories and symbolic\n"
-         "links are passed over.\n"
-         "\n"
-         "One candidate is entered at once. Several are shown ten at a time, the\n"
-         "shallowest first; at the * prompt type\n"
-         "  a digit and Enter   to go to the directory shown under it,\n"
-         "  Enter alone         for the next ten,\n"
-         "  q and Enter         to stay here (Ctrl-C too).\n"
-         "\n"
-         "Options, before the words:\n"
-         "  -d N, --depth N        candidates at most N levels down (1: only those here)\n"
+  // Where the text of each option begins.
+  constexpr std::size_t kHelpColumn = 25;
+  std::string text =
+      "usage: kav [OPTION...] [--] [WORD...]\n"
+      "       kav -h | --help | --version\n"
+      "\n"
+      "Go to a directory below this one whose name contains WORD, in any case.\n"
+      "With several WORDs, the last is in the directory's own name and each\n"
+      "earlier one, in the order given, in a directory above it. Without WORD,\n"
+      "every directory below is a candidate. Hidden directories and symbolic\n"
+      "links are passed over.\n"
+      "\n"
+      "One candidate is entered at once. Several are shown ten at a time, the\n"
+      "shallowest first; at the * prompt type\n"
+      "  a digit and Enter   to go to the directory shown under it,\n"
+      "  Enter alone         for the next ten,\n"
+      "  q and Enter         to stay here (Ctrl-C too).\n"
+      "\n"
+      "Options, before the words:\n";
+  for (const Option& option : options()) {
+    if (option.place == OptionPlace::shell) continue;
+    std::string names = "  " + usage_names(option);
+    std::string_view help = option.help;
+    for (std::size_t end = help.find('\n');; end = help.find('\n')) {
+      names.resize(std::max(names.size() + 1, kHelpColumn), ' ');
+      text += names;
+      text += help.substr(0, end);
+      text += '\n';
+      if (end == std::string_view::npos) break;
+      help.remove_prefix(end + 1);
+      names.clear();
+    }
+  }
+  text +=
+      "Directories named node_modules are not gone into unless --no-skip is given.\n"
+      "\n"
+      "Exit status: 0 gone there (or the help or the version shown); 1 no\n"
+      "candidate, or you stayed; 2 a usage error; 127 a part of kav not found;\n"
+      "130 Ctrl-C, 128 + N another signal N.\n"
+      "\n"
 #ifdef _WIN32
-         "  -x, --one-file-system  (mount points and junctions are passed over anyway)\n"
+      "Environment: %KAV_OPTIONS% holds options taken before these, as in\n"
+      "set KAV_OPTIONS=--skip target --depth 12; those given here win.\n"
+      "%TEMP% is where the list for the picker is kept while it runs.\n"
 #else
-         "  -x, --one-file-system  not into another file system than this one's\n"
+      "Environment: $KAV_OPTIONS holds options taken before these, as in\n"
+      "KAV_OPTIONS='--skip target --depth 12'; those given here win.\n"
+      "$TMPDIR is where the list for the picker is kept while it runs.\n"
 #endif
-         "  --skip NAME            do not go into directories named NAME, in any case\n"
-         "                         (they can still be candidates); may be given again\n"
-         "  --no-skip              forget the names to skip so far, node_modules too\n"
-         "  --                     the words begin here: kav -- -x looks for \"-x\"\n"
-         "  -h, --help             show this help\n"
-         "  --version              show the version\n"
-         "Directories named node_modules are not gone into unless --no-skip is given.\n"
-         "\n"
-         "Exit status: 0 gone there (or the help or the version shown); 1 no\n"
-         "candidate, or you stayed; 2 a usage error; 127 a part of kav not found;\n"
-         "130 Ctrl-C, 128 + N another signal N.\n"
-         "\n"
-#ifdef _WIN32
-         "Environment: %KAV_OPTIONS% holds options taken before these, as in\n"
-         "set KAV_OPTIONS=--skip target --depth 12; those given here win.\n"
-         "%TEMP% is where the list for the picker is kept while it runs.\n"
-#else
-         "Environment: $KAV_OPTIONS holds options taken before these, as in\n"
-         "KAV_OPTIONS='--skip target --depth 12'; those given here win.\n"
-         "$TMPDIR is where the list for the picker is kept while it runs.\n"
-#endif
-         "More in man kav.\n";
+      "More in man kav.\n";
+  return text;
 }
 
 std::string version_text() { return "kav " KAV_VERSION "\n"; }

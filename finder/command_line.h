@@ -15,19 +15,17 @@ namespace kav {
 ///   kav_choose [OPTION...] [--] [WORD...]
 ///   kav_choose --complete N [OPTION...] [--] [WORD...]
 ///   kav_choose -h | --help | --version
+/// The options are those of options(); the parser, the usage and the
+/// names that completion offers are all made from that one table.
 /// --complete asks for the names that completing the last word offers (at
 /// most N of them): those of directories, or, when the last word stands
 /// where an option may and begins with a dash, those of the options (and
-/// none when it is an option's value); -h, --help and --version count only first, and
-/// whatever follows them is ignored. The options come before the words:
-/// the first argument that is no option, or the one after "--", is the
-/// first word, and every later one is a word too. The options:
-///   -d N, --depth N, --depth=N   candidates at most N (1 or more) levels down
-///   -x, --one-file-system        not into another file system than the start's
-///   --skip NAME, --skip=NAME     do not go into directories named NAME
-///   --no-skip                    forget the names to skip given so far
-/// node_modules is skipped until --no-skip says otherwise. Slashes at the
-/// end of a word or a NAME are taken off, unless it is nothing but slashes.
+/// none when it is an option's value); -h, --help and --version count only
+/// first, and whatever follows them is ignored. The options come before the
+/// words: the first argument that is no option, or the one after "--", is
+/// the first word, and every later one is a word too. node_modules is
+/// skipped until --no-skip says otherwise. Slashes at the end of a word or
+/// a NAME are taken off, unless it is nothing but slashes.
 ///
 /// For the shell functions, not for users (so not in the usage): the
 /// option --identity, among the options, writes the chosen directory's
@@ -48,6 +46,58 @@ struct CommandLine {
   std::string error;                  // for a usage error
 };
 
+/// What follows an option's name.
+enum class OptionValue {
+  none,   // nothing
+  count,  // a number, the next argument or after "=" (long names only)
+  name,   // a name, the same way
+};
+
+/// Where an option may stand, and who it is for.
+enum class OptionPlace {
+  among,  // among the options, before the words; in KAV_OPTIONS too
+  first,  // only first, and whatever follows it is ignored: -h, --version
+  words,  // "--", which ends the options: never in KAV_OPTIONS
+  shell,  // among the options, for the shell functions alone: not in the
+          // usage, not offered, not in KAV_OPTIONS
+};
+
+/// One option of kav_choose.
+struct Option {
+  std::string_view short_name;  // "-d", or empty
+  std::string_view long_name;   // "--depth", or empty
+  OptionValue value;
+  std::string_view value_name;  // what the usage calls the value: "N", "NAME"
+  OptionPlace place;
+  /// What the usage says of it; a line feed goes on below, indented. Its
+  /// first line alone is the summary that completion may show.
+  std::string_view help;
+  /// Does what the option asks to `line`, given the name it was called by
+  /// and its value. Returns false, saying why in `*error`, when the value
+  /// is wrong. Null for "--".
+  bool (*apply)(std::string_view name, const std::string& value, CommandLine* line, std::string* error);
+};
+
+/// The options, in the order the usage shows them.
+struct Options {
+  const Option* first;
+  std::size_t count;
+  const Option* begin() const { return first; }
+  const Option* end() const { return first + count; }
+};
+
+/// Every option kav_choose knows.
+Options options();
+
+/// The option called `name` (a short or a long name, without any "=");
+/// null when there is none.
+const Option* find_option(std::string_view name);
+
+/// The names of the options that may stand where completion is asked for,
+/// beginning with `prefix`, short names first within an option: those for
+/// users, the ones that count only first when `first`.
+std::vector<std::string> option_names_beginning(std::string_view prefix, bool first);
+
 /// The name skipped when no option says otherwise: dependency trees, which
 /// hold copies of everything and are never where one means to go.
 constexpr std::string_view kSkippedByDefault = "node_modules";
@@ -65,7 +115,8 @@ constexpr std::string_view kOptionsVariable = "KAV_OPTIONS";
 /// is there; the help and the version are shown even then.
 CommandLine parse_command_line(const std::vector<std::string>& given, std::string_view preset = {});
 
-/// The usage text, ending with a line feed.
+/// The usage text, ending with a line feed; its options are those of
+/// options() for users.
 std::string usage_text();
 
 /// The line that --version prints, ending with a line feed.

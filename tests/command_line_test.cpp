@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,70 @@ TEST(CommandLine, CompleteTakesItsCount) {
   const CommandLine line = parse_command_line({"--complete", "37", "x"});
   EXPECT_EQ(line.action, CommandLine::complete);
   EXPECT_EQ(line.most, 37u);
+}
+
+// The one table makes the parser, the usage and completion: whatever row
+// it gains is read, shown and offered with no other change.
+TEST(OptionTable, EachOptionForUsersIsParsedShownAndOffered) {
+  const std::string usage = usage_text();
+  const std::vector<std::string> offered = option_names_beginning("-", true);
+  for (const Option& option : options()) {
+    for (const std::string_view name : {option.short_name, option.long_name}) {
+      if (name.empty()) continue;
+      SCOPED_TRACE(std::string(name));
+      Words arguments = {std::string(name)};
+      if (option.value == OptionValue::count) arguments.emplace_back("2");
+      if (option.value == OptionValue::name) arguments.emplace_back("x");
+      arguments.emplace_back("w");
+      const CommandLine line = parse_command_line(arguments);
+      EXPECT_EQ(line.error, "");
+      const bool listed = std::find(offered.begin(), offered.end(), name) != offered.end();
+      if (option.place == OptionPlace::shell) {
+        EXPECT_EQ(line.action, CommandLine::choose);
+        EXPECT_EQ(usage.find(name), std::string::npos);
+        EXPECT_FALSE(listed);
+        EXPECT_EQ(parse_command_line({"w"}, std::string(name)).action, CommandLine::usage_error);
+        continue;
+      }
+      EXPECT_TRUE(listed);
+      if (option.place == OptionPlace::first) {
+        EXPECT_NE(line.action, CommandLine::choose);
+        EXPECT_EQ(parse_command_line({"-d", "1", std::string(name)}).action, CommandLine::usage_error);
+      } else {
+        EXPECT_EQ(line.action, CommandLine::choose);
+        EXPECT_EQ(line.words, Words{"w"});
+      }
+    }
+    if (option.place == OptionPlace::shell) continue;
+    // Its line in the usage: its names, then the first line of its help.
+    std::string names = option.short_name.empty() ? "" : std::string(option.short_name);
+    if (!names.empty() && option.value != OptionValue::none) names += " " + std::string(option.value_name);
+    if (!option.long_name.empty()) {
+      if (!names.empty()) names += ", ";
+      names += option.long_name;
+      if (option.value != OptionValue::none) names += " " + std::string(option.value_name);
+    }
+    const std::string_view help = option.help.substr(0, option.help.find('\n'));
+    const std::size_t at = usage.find("\n  " + names + " ");
+    ASSERT_NE(at, std::string::npos) << names;
+    const std::size_t end = usage.find('\n', at + 1);
+    const std::string shown = usage.substr(at + 1, end - at - 1);
+    EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), help.size())), help) << shown;
+  }
+}
+
+TEST(OptionTable, NoTwoOptionsShareAName) {
+  std::vector<std::string_view> names;
+  for (const Option& option : options()) {
+    for (const std::string_view name : {option.short_name, option.long_name}) {
+      if (name.empty()) continue;
+      EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name;
+      names.push_back(name);
+      EXPECT_EQ(find_option(name), &option) << name;
+    }
+  }
+  EXPECT_EQ(find_option("--nothing"), nullptr);
+  EXPECT_EQ(find_option(""), nullptr);
 }
 
 // A line as wide as a console wraps there, and cmd's console is 80
