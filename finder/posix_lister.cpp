@@ -67,7 +67,29 @@ DirectoryAccess::Opened open_one(int base, const char* name, DirectoryAccess::Ha
   return DirectoryAccess::Opened::yes;
 }
 
+// Makes the descriptor table hold descriptors up to `highest`: the kernel
+// grows it by doubling as descriptors are opened, and each growth waits
+// for every thread sharing the table to pass a quiet point, which stalls
+// them all. Grown while one thread alone holds it, it costs nothing of the
+// kind; it never shrinks. A table that cannot grow so far is left as it is.
+void grow_descriptor_table(std::size_t highest) {
+  if (highest > static_cast<std::size_t>(INT_MAX)) highest = INT_MAX;
+#ifdef O_PATH
+  const int any = ::open("/", O_PATH | O_CLOEXEC);
+#else
+  const int any = ::open("/", O_RDONLY | O_CLOEXEC);
+#endif
+  if (any < 0) return;
+  const int far = ::fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(highest));
+  if (far >= 0) ::close(far);
+  ::close(any);
+}
+
 }  // namespace
+
+PosixTree::PosixTree(std::size_t budget) : cache_(directories_, budget) {
+  grow_descriptor_table(budget + kReservedDescriptors);
+}
 
 std::size_t PosixDirectories::longest() const { return PATH_MAX - 1; }
 

@@ -33,10 +33,13 @@ class PosixDirectories final : public DirectoryAccess {
 
 /// The real tree below the current directory, on POSIX: its directories
 /// opened once each while `budget` descriptors hold the directories whose
-/// children are still to be listed (see DirectoryCache).
+/// children are still to be listed (see DirectoryCache). Made before any
+/// thread that reads it: it grows the process's table of descriptors at
+/// once to hold all that the budget allows, since growing it later, with
+/// threads sharing it, makes every open wait for the others.
 class PosixTree {
  public:
-  explicit PosixTree(std::size_t budget) : cache_(directories_, budget) {}
+  explicit PosixTree(std::size_t budget);
 
   /// A lister of this tree, for one thread at a time; it must not outlive
   /// the tree.
