@@ -31,6 +31,7 @@ bool is_device_name(std::string_view name) {
   if (base.size() < 3) return false;
   const std::string_view stem = base.substr(0, 3);
   const std::string_view rest = base.substr(3);
+  if (same_letters(base, "CONIN$") || same_letters(base, "CONOUT$")) return true;
   if (rest.empty()) {
     return same_letters(stem, "CON") || same_letters(stem, "PRN") || same_letters(stem, "AUX") ||
            same_letters(stem, "NUL");
@@ -56,6 +57,8 @@ CmdPathFault cmd_path_fault(std::string_view path, std::size_t here_units) {
     const std::string_view name = path.substr(start, end - start);
     if (!name.empty() && (name.back() == '.' || name.back() == ' '))
       return CmdPathFault::trailing_dot_or_blank;
+    if (name.find_first_of(kCmdReservedCharacters) != std::string_view::npos)
+      return CmdPathFault::reserved_character;
     if (is_device_name(name)) return CmdPathFault::device_name;
     start = end + 1;
   }

@@ -61,10 +61,9 @@ std::string left_out_message(LeftOut why, long count, unsigned code_page) {
       return "left out " + count_of(count) + (one ? " whose path holds" : " whose paths hold") +
              " a ! that cmd would expand (delayed expansion is on)";
     case LeftOut::not_enterable:
-      return "left out " + count_of(count) + " that cmd" +
-             " would enter as another or cannot enter (a name that ends in a dot or a blank or is a "
-             "device's, "
-             "or a path too long for cd)";
+      return "left out " + count_of(count) +
+             " that cmd would enter as another or cannot enter (a name that ends in a dot or a blank, "
+             "holds one of \\ / : * ? < > | \" or is a device's, or a path too long for cd)";
     case LeftOut::too_long:
       return "left out " + count_of(count) + (one ? " whose path is" : " whose paths are") +
              " too long to enter from here";

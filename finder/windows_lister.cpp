@@ -2,8 +2,10 @@
 
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "cmd_path.h"
 #include "native_path.h"
 #include "windows_text.h"
 
@@ -60,6 +62,11 @@ WindowsDirectories::WindowsDirectories(const std::wstring& top) : top_(native_to
 
 DirectoryAccess::Opened WindowsDirectories::open(const Handle* base, std::string_view relative,
                                                  Handle* opened) {
+  // A name the system reads as another path or a pattern (Wine shows Unix
+  // names as they are; read() turns a backslash in one into a slash): by
+  // that name it would open another directory, or none. Its candidates are
+  // left out (cmd_path.h), so nothing below it is wanted.
+  if (relative.find_first_of(kCmdReservedCharacters) != std::string_view::npos) return Opened::gone;
   const std::wstring name = base != nullptr ? to_utf16(relative) : native_join(top_, to_utf16(relative));
   UNICODE_STRING text;
   text.Buffer = const_cast<wchar_t*>(name.data());
@@ -100,7 +107,12 @@ bool WindowsDirectories::read(Handle handle, EntrySink& sink) {
       const auto* entry = reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(buffer + at);
       const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
       if (name != L"." && name != L"..") {
-        const std::string utf8 = to_utf8(name);
+        std::string utf8 = to_utf8(name);
+        // No Windows file system has a backslash in a name, but Wine shows
+        // Unix names as they are: joined to its parent's path it would
+        // read as two names, so it goes on with a slash, which cmd_path.h
+        // leaves out, and is never opened.
+        std::replace(utf8.begin(), utf8.end(), '\\', '/');
         if (sink.wanted(utf8)) {
           const DWORD attributes = entry->FileAttributes;
           if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & passed_over) == 0)

@@ -20,7 +20,9 @@ namespace kav {
 /// entries are asked for with their basic information only, so short 8.3
 /// names never appear. Reparse points (symbolic links, junctions) are
 /// passed over, and so are directories with the hidden or the system
-/// attribute. Names are handed on in UTF-8.
+/// attribute. Names are handed on in UTF-8, a backslash in one (Wine shows
+/// Unix names as they are) as a slash; a name that holds one of the
+/// characters cmd_path.h leaves out is never opened.
 class WindowsDirectories final : public DirectoryAccess {
  public:
   /// `top`: an absolute path such as C:\work or \\host\share.

@@ -141,20 +141,34 @@ load kav_cmd_common
 @test "a path that cmd would enter as another or cannot enter is left out and counted" {
   local long=$TREE/long
   while [ ${#long} -lt 300 ]; do long+=/abcdefghijklmnopqrstuvwxyz; done
-  mkdir -p "$TREE/trail." "$TREE/trail" "$TREE/blank " "$TREE/blank" "$TREE/NUL" "$TREE/com1" "$TREE/con.d" \
+  # Names Windows reads as another path: an absolute one that leads out of
+  # the tree, a drive-relative one that names a sibling, and one that
+  # names a directory below another.
+  mkdir -p "$BATS_TEST_TMPDIR/outside_tree" "$TREE/$(win "$BATS_TEST_TMPDIR/outside_tree")" "$TREE/z:sib" "$TREE/sib" \
+    "$TREE/zb\\sq" "$TREE/zb/sq" "$TREE/CONIN\$" "$TREE/conout\$" \
+    "$TREE/resv*1" "$TREE/resv?2" "$TREE/resv<3" "$TREE/resv>4" "$TREE/resv|5" "$TREE/resv\"6" \
+    "$TREE/trail." "$TREE/trail" "$TREE/blank " "$TREE/blank" "$TREE/NUL" "$TREE/com1" "$TREE/con.d" \
     "$TREE/Lpt9.x" "$long/long_end" "$TREE/sub/aux/in_aux"
-  local left="kav: left out 1 directory that cmd would enter as another or cannot enter (a name that ends in a dot or a blank or is a device's, or a path too long for cd)"
-  local word entered
-  for row in trail:trail blank:blank; do
-    word=${row%%:*} entered=${row#*:}
+  local left="kav: left out %s that cmd would enter as another or cannot enter (a name that ends in a dot or a blank, holds one of \\ / : * ? < > | \" or is a device's, or a path too long for cd)"
+  # Each row: the word, how many are left out, and the directory entered
+  # below the tree, or - when none is.
+  local rows=(
+    'trail|1|trail' 'blank|1|blank' 'sq|1|zb/sq'
+    'nul|1|-' 'com1|1|-' 'con.d|1|-' 'lpt9|1|-' 'long_end|1|-' 'in_aux|1|-'
+    'outside_tree|1|-' 'z:sib|1|-' 'conin|1|-' 'conout|1|-' 'resv|6|-'
+  )
+  local row word count entered expected
+  for row in "${rows[@]}"; do
+    IFS='|' read -r word count entered <<<"$row"
+    expected=$(printf "$left" "$count $([ "$count" = 1 ] && echo directory || echo directories)")
     run_kav "" "$word"
-    [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/$entered")" ] || { echo "$word: $status in $dir: $err"; return 1; }
-    [ "$(messages)" = "$left" ] || { echo "$word: $err"; return 1; }
-  done
-  for word in nul com1 con.d lpt9 long_end in_aux; do
-    run_kav "" "$word"
-    [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$TREE")" ] || { echo "$word: $status in $dir: $err"; return 1; }
-    [ "$(messages)" = "$left"$'\n'"kav: no directory below here has '$word' in its name" ] || { echo "$word: $err"; return 1; }
+    if [ "$entered" = - ]; then
+      [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$TREE")" ] || { echo "$word: $status in $dir: $err"; return 1; }
+      expected+=$'\n'"kav: no directory below here has '$word' in its name"
+    else
+      [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/$entered")" ] || { echo "$word: $status in $dir: $err"; return 1; }
+    fi
+    [ "$(messages)" = "$expected" ] || { echo "$word: $err"; return 1; }
   done
 }
 
