@@ -23,4 +23,23 @@ bool holds_c1_control(std::string_view text, bool utf8) {
   return false;
 }
 
+std::string controls_shown(std::string_view text, bool utf8) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 32 || byte == 127 || (!utf8 && byte >= 0x80 && byte <= 0x9f)) {
+      shown.push_back('?');
+    } else if (utf8 && byte == 0xc2 && at + 1 < text.size() &&
+               static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[at + 1]) <= 0x9f) {
+      shown.push_back('?');
+      ++at;
+    } else {
+      shown.push_back(text[at]);
+    }
+  }
+  return shown;
+}
+
 }  // namespace kav

@@ -1,6 +1,7 @@
 #ifndef KAV_FINDER_CONTROL_TEXT_H_
 #define KAV_FINDER_CONTROL_TEXT_H_
 
+#include <string>
 #include <string_view>
 
 namespace kav {
@@ -12,6 +13,11 @@ namespace kav {
 /// C2 80 to C2 9F; in an 8-bit character set it is one byte, 0x80 to 0x9F.
 /// The C0 controls (bytes 1 to 31 and 127) are the walk's to leave out.
 bool holds_c1_control(std::string_view text, bool utf8);
+
+/// `text` as a terminal may be given it: each control character in it, C0
+/// (bytes 1 to 31, and NUL), DEL (127) and C1 as holds_c1_control() reads
+/// them (in UTF-8 the two bytes of one are one character), becomes one '?'.
+std::string controls_shown(std::string_view text, bool utf8);
 
 }  // namespace kav
 

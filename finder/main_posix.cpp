@@ -147,6 +147,7 @@ class PosixPlatform final : public kav::ChoosePlatform {
 
   char separator() const override { return '/'; }
   std::string_view line_end() const override { return "\n"; }
+  bool utf8() const override { return kav::locale_is_utf8(); }
   // As many as help, in as many descriptors as the process may have.
   int readers() override {
     return kav::listers_within(descriptor_limit(), kav::read_ahead_workers(kav::usable_cpus()) + 1);

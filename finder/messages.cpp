@@ -80,9 +80,19 @@ std::string left_out_message(LeftOut why, long count, unsigned code_page) {
   return {};
 }
 
-std::string unreadable_message(long count) {
-  return "could not read " + count_of(count) +
-         (count == 1 ? ": what lies below it" : ": what lies below them") + " was not searched";
+std::string unreadable_message(const std::vector<std::string>& first, long count) {
+  const auto named = static_cast<long>(first.size());
+  if (named == 0 || named > count)
+    return "could not read " + count_of(count) + ": what lies below was not searched";
+  std::string text = "could not read ";
+  for (long i = 0; i < named; ++i) {
+    if (i > 0) text += i + 1 == named && named == count ? " and " : ", ";
+    const std::string& path = first[static_cast<std::size_t>(i)];
+    text += path.empty() ? std::string("this directory") : quoted(path);
+  }
+  if (count > named) text += " and " + std::to_string(count - named) + " more";
+  return text +
+         (count == 1 ? ": what lies below it was not searched" : ": what lies below them was not searched");
 }
 
 }  // namespace kav

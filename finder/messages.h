@@ -37,8 +37,11 @@ std::string unreadable_start_message();
 std::string left_out_message(LeftOut why, long count, unsigned code_page);
 
 /// For `count` directories (at least one) that could not be read, so that
-/// what lies below them was not searched.
-std::string unreadable_message(long count);
+/// what lies below them was not searched: `first` holds the paths of the
+/// first of them as they may be shown ("" for the starting directory), and
+/// those beyond are counted: "could not read 'a', 'b/c', 'd' and 2 more:
+/// what lies below them was not searched".
+std::string unreadable_message(const std::vector<std::string>& first, long count);
 
 }  // namespace kav
 

@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "complete.h"
+#include "control_text.h"
 #include "matcher.h"
 #include "messages.h"
 #include "read_ahead.h"
@@ -113,13 +114,21 @@ class Run {
       if (outcome.left_out[why] > 0) say(left_out_message(why, outcome.left_out[why], platform_.code_page()));
     }
     if (platform_.interrupted()) return ExitStatus::interrupted;
-    // An unreadable start is all there is to say: nothing below it was read.
-    if (outcome.unreadable > 0 && !outcome.start_unreadable) say(unreadable_message(outcome.unreadable));
     switch (outcome.kind) {
       case Outcome::none:
-        say(outcome.start_unreadable ? unreadable_start_message() : no_candidate_message(words));
+        // A start that could not be read, and nothing else, is all there is
+        // to say.
+        if (outcome.start_unreadable && outcome.unreadable == 1) {
+          say(unreadable_start_message());
+        } else {
+          say(no_candidate_message(words));
+          say_unreadable(outcome);
+        }
         return ExitStatus::failure;
       case Outcome::one:
+        // Entered at once: the one wanted may have lain where nothing was read.
+        say_unreadable(outcome);
+        [[fallthrough]];
       case Outcome::picked: {
         Destination to;
         std::string error;
@@ -136,12 +145,23 @@ class Run {
         return ExitStatus::failure;
       }
       case Outcome::nothing:
+        // The user left without a pick: perhaps for want of what was not read.
+        say_unreadable(outcome);
         return ExitStatus::failure;
       case Outcome::failed:
         say(outcome.error);
         return platform_.session().picker_missing() ? ExitStatus::no_picker : ExitStatus::failure;
     }
     return ExitStatus::failure;
+  }
+
+  // Names the directories that could not be read, if any.
+  void say_unreadable(const Outcome& outcome) {
+    if (outcome.unreadable == 0) return;
+    std::vector<std::string> shown;
+    for (const std::string& path : outcome.unreadable_at)
+      shown.push_back(controls_shown(path, platform_.utf8()));
+    say(unreadable_message(shown, outcome.unreadable));
   }
 
   ChoosePlatform& platform_;

@@ -66,6 +66,10 @@ class ChoosePlatform {
   /// How candidates are written; null when they stay as they are.
   virtual PathWriter* path_writer() { return nullptr; }
 
+  /// Whether names and words are UTF-8 here (on POSIX, when the locale's
+  /// encoding is), which decides what counts as a C1 control in them.
+  virtual bool utf8() const { return true; }
+
   /// The console's code page, named in the message on paths it cannot hold.
   virtual unsigned code_page() const { return 0; }
 

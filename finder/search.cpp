@@ -12,29 +12,6 @@ namespace kav {
 
 namespace {
 
-// The lister, telling whether the starting directory itself could be read:
-// a walk that found nothing there says so, not that nothing matched.
-class StartWatch final : public Lister {
- public:
-  explicit StartWatch(Lister& lister) : lister_(lister) {}
-
-  bool list(const std::vector<std::string_view>& path, EntrySink& sink) override {
-    const bool read = lister_.list(path, sink);
-    if (path.empty() && !read) unreadable_ = true;
-    return read;
-  }
-  void announce(const std::vector<std::string_view>& path, EntrySink& sink) override {
-    lister_.announce(path, sink);
-  }
-  void withdraw() override { lister_.withdraw(); }
-
-  bool unreadable() const { return unreadable_; }
-
- private:
-  Lister& lister_;
-  bool unreadable_ = false;
-};
-
 // The picker begins once a whole first page of candidates is known, or
 // the walk has ended with two or more: its first page and its prompt then
 // come together. Until then the candidates wait here and the terminal is
@@ -77,7 +54,11 @@ class Searcher : public CandidateSink {
 
   void left_out() override { ++outcome_.left_out[LeftOut::control_character]; }
 
-  void unreadable() override { ++outcome_.unreadable; }
+  void unreadable(std::string_view path) override {
+    ++outcome_.unreadable;
+    if (outcome_.unreadable_at.size() < kUnreadableNamed) outcome_.unreadable_at.emplace_back(path);
+    if (path.empty()) outcome_.start_unreadable = true;
+  }
 
   bool listed() override {
     ++listed_;
@@ -127,9 +108,7 @@ Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, c
                PathWriter* writer, const WalkLimits& limits, Progress* progress) {
   Outcome outcome;
   Searcher searcher(session, outcome, writer, progress);
-  StartWatch watched(lister);
-  (void)walk(watched, matcher, searcher, separator, limits);
-  outcome.start_unreadable = watched.unreadable();
+  (void)walk(lister, matcher, searcher, separator, limits);
   searcher.clear_progress();
   if (searcher.failed() && !searcher.started()) {
     outcome.kind = Outcome::failed;

@@ -1,7 +1,9 @@
 #ifndef KAV_FINDER_SEARCH_H_
 #define KAV_FINDER_SEARCH_H_
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "lister.h"
 #include "matcher.h"
@@ -11,6 +13,9 @@
 #include "walk.h"
 
 namespace kav {
+
+/// How many of the directories that could not be read a search names.
+inline constexpr std::size_t kUnreadableNamed = 3;
 
 /// How a search ended.
 struct Outcome {
@@ -24,9 +29,10 @@ struct Outcome {
   Kind kind = none;
   std::string path;
   std::string error;
-  LeftOutCounts left_out;         // candidates that were not handed on, by reason
-  long unreadable = 0;            // directories that could not be read
-  bool start_unreadable = false;  // the starting directory itself could not be read
+  LeftOutCounts left_out;                  // candidates that were not handed on, by reason
+  long unreadable = 0;                     // directories that could not be read
+  std::vector<std::string> unreadable_at;  // the paths of the first kUnreadableNamed of them
+  bool start_unreadable = false;           // the starting directory itself was one
 };
 
 /// Walks the tree of `lister` for the candidates of `matcher` and settles

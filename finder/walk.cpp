@@ -183,6 +183,16 @@ class Walk : public EntrySink {
     std::reverse(path.begin(), path.end());
   }
 
+  // `path`'s names joined by the separator.
+  std::string_view joined(const std::vector<std::string_view>& path) {
+    joined_.clear();
+    for (std::string_view name : path) {
+      if (!joined_.empty()) joined_.push_back(separator_);
+      joined_.append(name);
+    }
+    return joined_;
+  }
+
   // Whether `id` is that of an ancestor of the directory being listed
   // (which is below the start). Only directories with subdirectories have
   // their identities kept, and every ancestor has subdirectories.
@@ -207,7 +217,7 @@ class Walk : public EntrySink {
     known_ = false;
     declined_ = false;
     const std::size_t first = nodes_.size();
-    if (!lister_.list(path_, *this)) sink_.unreadable();  // and passed over
+    if (!lister_.list(path_, *this)) sink_.unreadable(joined(path_));  // and passed over
     // Directories are listed in the order of their indexes, so the kept
     // identities stay in that order.
     if (known_ && nodes_.size() > first) {

@@ -31,9 +31,12 @@ class CandidateSink {
   /// picker's page.
   virtual void left_out() = 0;
 
-  /// A directory that is there and cannot be read (no permission, an I/O
-  /// error): what lies below it is not searched.
-  virtual void unreadable() {}
+  /// A directory that is there and cannot be read, from the start or after
+  /// some of its entries (no permission, an I/O error): what lies below it,
+  /// as far as it was not read, is not searched. `path` is its path
+  /// relative to the starting directory, names joined by the separator;
+  /// empty for the starting directory itself.
+  virtual void unreadable(std::string_view path) { (void)path; }
 
   /// Called after each directory the walk has listed, readable or not.
   /// Returns false to stop the walk.

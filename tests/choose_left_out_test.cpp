@@ -97,8 +97,8 @@ TEST(Choose, WhatTheUserMayNotEnterIsLeftOutAndCounted) {
   const ChildRun run = run_picker(setup);
   EXPECT_EQ(run.out, "a_target");
   // shut/target and shut_deeper/in/target cannot be listed either.
-  EXPECT_EQ(run.err, "kav: " + kav::left_out_message(kav::LeftOut::not_searchable, 3, 0) +
-                         "\nkav: " + kav::unreadable_message(2) + "\n");
+  EXPECT_EQ(run.err, "kav: " + kav::left_out_message(kav::LeftOut::not_searchable, 3, 0) + "\nkav: " +
+                         kav::unreadable_message({"shut/target", "shut_deeper/in/target"}, 2) + "\n");
   EXPECT_EQ(run.status, 0);
 }
 

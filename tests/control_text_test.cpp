@@ -35,5 +35,26 @@ TEST(ControlText, C1ControlsByEncoding) {
   }
 }
 
+TEST(ControlText, ControlsShownAsMarks) {
+  struct Case {
+    std::string text;
+    const char* in_utf8;
+    const char* in_eight_bit;
+  };
+  const Case cases[] = {
+      {"plain", "plain", "plain"},
+      {"a\x1b[2J\tb\x7f", "a?[2J?b?", "a?[2J?b?"},
+      {std::string("a\0b", 3), "a?b", "a?b"},
+      {"a\xc2\x9b" "2J", "a?2J", "a\xc2?2J"},  // CSI: one character in UTF-8, a byte in 8 bits
+      {"caf\xc3\xa9", "caf\xc3\xa9", "caf\xc3\xa9"},
+      {"\xe2\x80\x9b", "\xe2\x80\x9b", "\xe2??"},  // U+201B stays a character in UTF-8
+      {"\xc2", "\xc2", "\xc2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(controls_shown(c.text, true), c.in_utf8) << testing::PrintToString(c.text);
+    EXPECT_EQ(controls_shown(c.text, false), c.in_eight_bit) << testing::PrintToString(c.text);
+  }
+}
+
 }  // namespace
 }  // namespace kav

@@ -119,7 +119,7 @@ struct Walked {
 
 class CollectAll : public Collect {
  public:
-  void unreadable() override { ++unreadable_count; }
+  void unreadable(std::string_view) override { ++unreadable_count; }
   long unreadable_count = 0;
 };
 

@@ -233,18 +233,118 @@ TEST(RunChoose, EveryReasonForLeavingOutIsCountedAndSaid) {
                               "kav: " + left_out_message(LeftOut::control_character, 1, 1252) + "\n");
 }
 
-// A lone candidate found while part of the tree could not be read is
-// entered, but never in silence: there may have been more below.
-TEST(RunChoose, SaysWhenPartOfTheTreeCouldNotBeRead) {
-  StubPlatform platform;
-  for (const char* path : {"a/x", "b/x", "c/d/x", "e"}) platform.tree.add(path);
-  platform.tree.make_unreadable("b");
-  platform.tree.make_unreadable("c/d");
-  EXPECT_EQ(run(platform, {"x"}), ExitStatus::success);
-  EXPECT_EQ(platform.out, "a/x");
-  EXPECT_EQ(platform.err, "kav: " + unreadable_message(2) + "\n");
-  EXPECT_EQ(unreadable_message(2), "could not read 2 directories: what lies below them was not searched");
-  EXPECT_EQ(unreadable_message(1), "could not read 1 directory: what lies below it was not searched");
+// What could not be read is named where it may explain a miss: nothing
+// found, a lone candidate entered at once (the one wanted may lie where
+// nothing was read), the user leaving without a pick; never after a pick.
+TEST(RunChoose, NamesWhatCouldNotBeReadWhereItMayExplainAMiss) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::size_t>> unreadable;  // and after how many entries
+    std::vector<std::string> words;
+    PickerEnd end;
+    ExitStatus status;
+    std::string out;
+    std::string err;
+  };
+  const std::string below_them = ": what lies below them was not searched\n";
+  const std::string below_it = ": what lies below it was not searched\n";
+  const Case cases[] = {
+      {"one_entered",
+       {"a/x", "b/x", "c/d/x", "e"},
+       {{"b", 0}, {"c/d", 0}},
+       {"x"},
+       PickerEnd::picked,
+       ExitStatus::success,
+       "a/x",
+       "kav: could not read 'b' and 'c/d'" + below_them},
+      {"picked", {"a/x", "b/x", "c/x"}, {{"c", 0}}, {"x"}, PickerEnd::picked, ExitStatus::success, "b/x", ""},
+      {"given_up",
+       {"a/x", "b/x", "c/x"},
+       {{"c", 0}},
+       {"x"},
+       PickerEnd::nothing,
+       ExitStatus::failure,
+       "",
+       "kav: could not read 'c'" + below_it},
+      {"none_found",
+       {"a/y", "b/y"},
+       {{"b", 0}},
+       {"x"},
+       PickerEnd::nothing,
+       ExitStatus::failure,
+       "",
+       "kav: " + no_candidate_message({"x"}) + "\nkav: could not read 'b'" + below_it},
+      // A read error on the starting directory after its first entries: what
+      // those gave is offered, and the loss is said.
+      {"start_after_some_entries",
+       {"a/x", "b/x", "c/x"},
+       {{"", 2}},
+       {"x"},
+       PickerEnd::nothing,
+       ExitStatus::failure,
+       "",
+       "kav: could not read this directory" + below_it},
+      {"start_after_some_entries_none_found",
+       {"a/y", "b/x"},
+       {{"", 1}},
+       {"x"},
+       PickerEnd::nothing,
+       ExitStatus::failure,
+       "",
+       "kav: " + unreadable_start_message() + "\n"},
+      {"start_and_below",
+       {"a/x", "a/b/x", "c/x"},
+       {{"", 1}, {"a/b", 0}},
+       {"x"},
+       PickerEnd::picked,
+       ExitStatus::success,
+       "a/x",
+       "kav: could not read this directory and 'a/b'" + below_them},
+      {"the_first_three_named",
+       {"a/x", "b/x", "c/x", "d/x", "e/x", "f/x", "g"},
+       {{"b", 0}, {"c", 0}, {"d", 0}, {"e", 0}, {"f", 0}},
+       {"x"},
+       PickerEnd::picked,
+       ExitStatus::success,
+       "a/x",
+       "kav: could not read 'b', 'c', 'd' and 2 more" + below_them},
+      {"controls_shown_as_marks",
+       {"a/x", "b\x1b[2J/x", "c\xc2\x9b/x"},
+       {{"b\x1b[2J", 0}, {"c\xc2\x9b", 0}},
+       {"x"},
+       PickerEnd::picked,
+       ExitStatus::success,
+       "a/x",
+       "kav: could not read 'b?[2J' and 'c?'" + below_them},
+  };
+  for (const Case& c : cases) {
+    StubPlatform platform;
+    for (const std::string& path : c.paths) platform.tree.add(path);
+    for (const auto& [path, after] : c.unreadable) platform.tree.make_unreadable(path, after);
+    platform.stub_session.end = c.end;
+    platform.stub_session.answer = "b/x";
+    EXPECT_EQ(run(platform, c.words), c.status) << c.name;
+    EXPECT_EQ(platform.out, c.out) << c.name;
+    EXPECT_EQ(platform.err, c.err) << c.name;
+  }
+}
+
+TEST(RunChoose, UnreadableMessagesCountWhatTheyDoNotName) {
+  struct Case {
+    std::vector<std::string> first;
+    long count;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"a"}, 1, "could not read 'a': what lies below it was not searched"},
+      {{""}, 1, "could not read this directory: what lies below it was not searched"},
+      {{"a", "b/c"}, 2, "could not read 'a' and 'b/c': what lies below them was not searched"},
+      {{"a", "b", "c"}, 3, "could not read 'a', 'b' and 'c': what lies below them was not searched"},
+      {{"a", "b", "c"}, 4, "could not read 'a', 'b', 'c' and 1 more: what lies below them was not searched"},
+      {{"a"}, 40, "could not read 'a' and 39 more: what lies below them was not searched"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unreadable_message(c.first, c.count), c.message);
 }
 
 TEST(RunChoose, APathWrittenToATerminalEndsItsLine) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -233,21 +234,32 @@ TEST(Search, CountsWhatIsLeftOutWhateverTheOutcome) {
   EXPECT_EQ(outcome.left_out[LeftOut::control_character], 2);
 }
 
-// Only the starting directory's own failure counts: one below it that
-// cannot be read is passed over as before.
-TEST(Search, TellsWhetherTheStartCouldBeRead) {
+// Every directory that could not be read is counted, and the first are
+// named: the starting directory too, also after it gave some entries.
+TEST(Search, NamesTheFirstDirectoriesThatCouldNotBeRead) {
   struct Case {
-    const char* unreadable;
+    std::vector<std::pair<const char*, std::size_t>> unreadable;  // and after how many entries
     bool start_unreadable;
+    long count;
+    std::vector<std::string> named;  // beyond kUnreadableNamed, only counted
   };
-  for (const Case& c : {Case{"", true}, Case{"a", false}}) {
+  const Case cases[] = {
+      {{{"", 0}}, true, 1, {""}},
+      {{{"", 1}}, true, 1, {""}},
+      {{{"a", 0}}, false, 1, {"a"}},
+      {{{"a", 0}, {"b", 0}, {"c/d", 0}, {"c/e", 0}}, false, 4, {"a", "b", "c/d", "c/e"}},
+  };
+  for (const Case& c : cases) {
     VirtualTree tree;
-    tree.add("a/target");
-    tree.make_unreadable(c.unreadable);
+    for (const char* path : {"a/target", "b/target", "c/d/target", "c/e/target"}) tree.add(path);
+    for (const auto& [path, after] : c.unreadable) tree.make_unreadable(path, after);
     FakeSession session;
-    const Outcome outcome = search_in(tree, {"target"}, session);
+    const Outcome outcome = search_in(tree, {"nothing"}, session);
     EXPECT_EQ(outcome.kind, Outcome::none);
-    EXPECT_EQ(outcome.start_unreadable, c.start_unreadable) << c.unreadable;
+    EXPECT_EQ(outcome.start_unreadable, c.start_unreadable) << c.named[0];
+    EXPECT_EQ(outcome.unreadable, c.count) << c.named[0];
+    const std::size_t named = std::min(c.named.size(), kUnreadableNamed);
+    EXPECT_EQ(outcome.unreadable_at, std::vector<std::string>(c.named.begin(), c.named.begin() + named));
   }
 }
 

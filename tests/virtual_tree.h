@@ -1,6 +1,7 @@
 #ifndef KAV_TESTS_VIRTUAL_TREE_H_
 #define KAV_TESTS_VIRTUAL_TREE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,8 +45,10 @@ class VirtualTree : public kav::Lister {
     }
   }
 
-  /// Makes the directory at `path` fail to be read, as one without rights.
-  void make_unreadable(const std::string& path) { unreadable_.push_back(path); }
+  /// Makes the directory at `path` fail to be read, as one without rights,
+  /// or after it gave its first `after` entries, as an I/O error after the
+  /// first piece of a listing.
+  void make_unreadable(const std::string& path, std::size_t after = 0) { unreadable_[path] = after; }
 
   /// Puts the directory at `path`, and all below it, on a device of its
   /// own, as a file system mounted there.
@@ -74,11 +77,13 @@ class VirtualTree : public kav::Lister {
     listed.push_back(key);
     if (on_list) on_list(key);
     const std::string shown = bound(key);
-    for (const std::string& bad : unreadable_) {
-      if (bad == shown) return false;
-    }
+    const auto bad = unreadable_.find(shown);
+    const std::size_t most = bad != unreadable_.end() ? bad->second : SIZE_MAX;
+    if (most == 0) return false;
     if (!sink.entering(id_of(shown))) return true;
+    std::size_t given = 0;
     for (const Entry& entry : dirs_[shown]) {
+      if (given++ == most) return false;
       if (!sink.wanted(entry.name)) continue;
       looked_at.push_back(key.empty() ? entry.name : key + "/" + entry.name);
       if (entry.kind == Kind::directory) sink.directory(entry.name);
@@ -120,7 +125,7 @@ class VirtualTree : public kav::Lister {
   }
 
   std::map<std::string, std::vector<Entry>> dirs_;
-  std::vector<std::string> unreadable_;
+  std::map<std::string, std::size_t> unreadable_;
   std::map<std::string, std::uint64_t> mounts_;
   std::map<std::string, std::string> binds_;
   std::map<std::string, std::uint64_t> inodes_;
