@@ -13,7 +13,8 @@
 // caller has delayed expansion on: cmd would then expand a ! in the path
 // once more, so paths that hold one are left out.
 //
-// This file only wires the operating system to the run (run_choose.h).
+// This file only decodes the arguments and wires the operating system to
+// the run (run_choose.h): the seams are windows_run.h's.
 
 #include <windows.h>
 // After windows.h, which it needs:
@@ -21,7 +22,6 @@
 #include <io.h>
 #include <shellapi.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,68 +29,15 @@
 #include <vector>
 
 #include "cmd_path.h"
-#include "cpu_count.h"
-#include "read_ahead.h"
+#include "find_program.h"
 #include "run_choose.h"
 #include "windows_lister.h"
+#include "windows_run.h"
 #include "windows_session.h"
 #include "windows_signals.h"
 #include "windows_text.h"
 
 namespace {
-
-// The code page the console shows bytes in, and cmd reads them back with.
-unsigned console_code_page() {
-  const UINT output = GetConsoleOutputCP();
-  return output != 0 ? output : GetACP();
-}
-
-bool write_all(FILE* stream, std::string_view bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::fflush(stream) == 0;
-}
-
-std::wstring environment(const wchar_t* name) {
-  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-  if (size == 0) return {};
-  std::wstring value(size, L'\0');
-  const DWORD got = GetEnvironmentVariableW(name, value.data(), size);
-  value.resize(got < size ? got : 0);
-  return value;
-}
-
-bool is_program(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-std::wstring full_path(const std::wstring& path) {
-  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return path;
-  std::wstring full(size, L'\0');
-  const DWORD got = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-  full.resize(got < size ? got : 0);
-  return full;
-}
-
-// The picker: %KAV_PICKER% when set (whether or not it names a file, so
-// that the session can say what was set), else beside kav_choose.exe, else
-// on PATH. Empty when there is none.
-std::wstring find_picker() {
-  if (const std::wstring chosen = environment(L"KAV_PICKER"); !chosen.empty()) return full_path(chosen);
-  wchar_t own[32768];
-  const DWORD size = GetModuleFileNameW(nullptr, own, sizeof own / sizeof own[0]);
-  if (size > 0 && size < sizeof own / sizeof own[0]) {
-    std::wstring beside(own, size);
-    beside.erase(beside.find_last_of(L"\\/") + 1);
-    beside += L"kav_picker.exe";
-    if (is_program(beside)) return beside;
-  }
-  wchar_t found[32768];
-  const DWORD length =
-      SearchPathW(nullptr, L"kav_picker.exe", nullptr, sizeof found / sizeof found[0], found, nullptr);
-  if (length > 0 && length < sizeof found / sizeof found[0]) return {found, length};
-  return {};
-}
 
 // Paths go to the picker and to cmd in the console's code page; one that it
 // cannot hold exactly, or that cmd would enter as another or not at all, is
@@ -152,7 +99,7 @@ bool take_arguments(std::vector<std::string>* arguments, CmdCall* call) {
   const long words = std::stol(count);
   std::vector<std::string> typed;
   for (long i = 1; i <= words; ++i) {
-    typed.push_back(kav::to_utf8(environment((L"kav_word_" + std::to_wstring(i)).c_str())));
+    typed.push_back(kav::to_utf8(kav::environment_variable(L"kav_word_" + std::to_wstring(i))));
   }
   // cmd's own way to ask for help.
   if (!typed.empty() && typed[0] == "/?") typed[0] = "--help";
@@ -160,109 +107,13 @@ bool take_arguments(std::vector<std::string>* arguments, CmdCall* call) {
   return true;
 }
 
-// Writes the chosen path for kav.cmd into `file`, made new: kav.cmd's
-// folder holds nothing else. Whole or not at all.
-bool write_chosen(const std::wstring& file, std::string_view path) {
-  HANDLE handle =
-      CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  DWORD wrote = 0;
-  const bool whole = WriteFile(handle, path.data(), static_cast<DWORD>(path.size()), &wrote, nullptr) &&
-                     wrote == path.size();
-  const bool closed = CloseHandle(handle) != 0;
-  if (whole && closed) return true;
-  DeleteFileW(file.c_str());
-  return false;
-}
-
-// The tree as another lister reads it, but as if every directory were
-// unreadable once Ctrl-C has come: the walk then ends at once, whether a
-// picker runs or not (before it does, nothing else would stop the walk).
-class StoppableLister final : public kav::Lister {
- public:
-  explicit StoppableLister(std::unique_ptr<kav::Lister> lister) : lister_(std::move(lister)) {}
-
-  bool list(const std::vector<std::string_view>& path, kav::EntrySink& sink) override {
-    return !kav::interrupted() && lister_->list(path, sink);
-  }
-  void announce(const std::vector<std::string_view>& path, kav::EntrySink& sink) override {
-    lister_->announce(path, sink);
-  }
-  void withdraw() override { lister_->withdraw(); }
-
- private:
-  std::unique_ptr<kav::Lister> lister_;
-};
-
-// The Windows console, tree and picker.
-class WindowsPlatform final : public kav::ChoosePlatform {
- public:
-  WindowsPlatform(unsigned code_page, CmdCall call)
-      : code_page_(code_page),
-        call_(std::move(call)),
-        here_(kav::current_directory()),
-        writer_(code_page, call_.delayed_expansion, joined_units(here_)) {}
-
-  char separator() const override { return '\\'; }
-  std::string_view line_end() const override { return "\r\n"; }
-  int readers() override { return kav::read_ahead_workers(kav::usable_cpus()) + 1; }
-
-  std::unique_ptr<kav::Lister> make_lister() override {
-    if (!tree_) tree_ = std::make_unique<kav::WindowsTree>(here_);
-    return std::make_unique<StoppableLister>(tree_->lister());
-  }
-
-  std::string variable(std::string_view name) override {
-    return kav::to_utf8(environment(kav::to_utf16(name).c_str()));
-  }
-
-  kav::PickerSession& session() override {
-    if (!session_) {
-      std::wstring temp(MAX_PATH + 1, L'\0');
-      temp.resize(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
-      session_ = std::make_unique<kav::WindowsSession>(find_picker(), temp);
-    }
-    return *session_;
-  }
-
-  kav::PathWriter* path_writer() override { return &writer_; }
-  unsigned code_page() const override { return code_page_; }
-
-  bool console_name(std::string_view name, std::string& out) override {
-    return kav::to_code_page(code_page_, name, out);
-  }
-
-  bool write_out(std::string_view bytes) override { return write_all(stdout, bytes); }
-
-  bool write_path(std::string_view path) override {
-    return call_.from_cmd ? write_chosen(call_.chosen_file, path) : write_out(path);
-  }
-
-  // In the console's code page as far as it goes.
-  void write_err(std::string_view utf8) override {
-    const std::wstring wide = kav::to_utf16(utf8);
-    const int size = WideCharToMultiByte(code_page_, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                         0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) {
-      WideCharToMultiByte(code_page_, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size,
-                          nullptr, nullptr);
-    }
-    (void)write_all(stderr, bytes);
-  }
-
-  bool interrupted() override { return kav::interrupted(); }
-
- private:
-  unsigned code_page_;
-  CmdCall call_;
-  std::wstring here_;
-  CodePageWriter writer_;
-  std::unique_ptr<kav::WindowsTree> tree_;
-  std::unique_ptr<kav::WindowsSession> session_;
-};
-
 }  // namespace
+
+// The picker: %KAV_PICKER% when set, else beside kav_choose.exe, else in
+// the folders of PATH; never in the current folder, where anyone who
+// could put a file there would have it run.
+constexpr kav::ProgramPlaces kPicker{kav::PathStyle::windows, "KAV_PICKER", "kav_picker.exe",
+                                     "kav_choose.exe", ""};
 
 int main() {
   kav::handle_signals();
@@ -276,11 +127,18 @@ int main() {
   if (wide != nullptr) LocalFree(wide);
   CmdCall call;
   const bool understood = take_arguments(&arguments, &call);
-  WindowsPlatform platform(console_code_page(), call);
+  const unsigned code_page = kav::console_code_page();
+  const std::wstring here = kav::current_directory();
+  CodePageWriter writer(code_page, call.delayed_expansion, joined_units(here));
+  kav::WindowsConsole console(code_page, writer, call.from_cmd ? call.chosen_file : std::wstring());
   if (!understood) {
-    platform.write_err(
+    console.write_err(
         "kav: kav_choose.exe was run by a kav.cmd of another version: use the kav.cmd of its zip\r\n");
     return static_cast<int>(kav::ExitStatus::usage);
   }
-  return static_cast<int>(kav::run_choose(arguments, platform));
+  kav::FoundProgram picker = kav::find_program(kPicker, kav::WindowsProgramProbe());
+  kav::WindowsChooseTree tree(here);
+  kav::WindowsSession session(kav::to_utf16(picker.path), std::move(picker.message), kav::temporary_folder());
+  kav::WindowsEnvironment environment{};
+  return static_cast<int>(kav::run_choose(arguments, {console, tree, session, environment}));
 }

@@ -35,7 +35,7 @@ class PosixPathWriter final : public PathWriter {
 /// the physical path; empty when neither can be had.
 std::string start_directory(const char* pwd);
 
-/// ChoosePlatform::destination() on POSIX. The chosen path is opened name
+/// Tree::destination() on POSIX. The chosen path is opened name
 /// by name from the current directory, never through a symbolic link, and
 /// its device and inode numbers are its identity ("DEV:INO"). Where `pwd`
 /// (the shell's $PWD) no longer names the current directory (it was
@@ -45,7 +45,7 @@ std::string start_directory(const char* pwd);
 bool posix_destination(std::string_view chosen, const char* pwd, bool absolute_allowed, Destination* to,
                        std::string* error);
 
-/// ChoosePlatform::is_here() on POSIX.
+/// Tree::is_here() on POSIX.
 Here posix_is_here(std::string_view identity);
 
 /// Whether the locale's character encoding is UTF-8.

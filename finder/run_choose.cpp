@@ -17,7 +17,7 @@ namespace kav {
 
 namespace {
 
-// `text`, whose lines end in a line feed, with the platform's line ends.
+// `text`, whose lines end in a line feed, with the console's line ends.
 std::string as_lines(std::string_view text, std::string_view line_end) {
   std::string lines;
   for (const char c : text) {
@@ -42,15 +42,17 @@ std::string one_a_line(const std::vector<std::string>& names) {
 
 class Run {
  public:
-  explicit Run(ChoosePlatform& platform) : platform_(platform) {}
+  explicit Run(const ChooseSeams& seams)
+      : console_(seams.console),
+        tree_(seams.tree),
+        session_(seams.session),
+        environment_(seams.environment) {}
 
   void say(const std::string& message) {
-    platform_.write_err("kav: " + message + std::string(platform_.line_end()));
+    console_.write_err("kav: " + message + std::string(console_.line_end()));
   }
 
-  bool print_lines(std::string_view text) {
-    return platform_.write_out(as_lines(text, platform_.line_end()));
-  }
+  bool print_lines(std::string_view text) { return console_.write_out(as_lines(text, console_.line_end())); }
 
   // The names completion offers, one a line, within its time; nothing on
   // standard error, which would land in the middle of the user's command
@@ -63,17 +65,17 @@ class Run {
       const std::unique_ptr<Lister> lister = lister_of_tree(kCompletionAlone);
       std::string shown;
       for (const std::string& name :
-           complete_names(*lister, matcher, line.most, platform_.separator(), line.limits, time_is_up)) {
+           complete_names(*lister, matcher, line.most, tree_.separator(), line.limits, time_is_up)) {
         LeftOut why{};
-        if (!shell_takes(line.text, platform_.separator(), name, &why)) continue;
-        if (!platform_.console_name(name, shown)) continue;
+        if (!shell_takes(line.text, tree_.separator(), name, &why)) continue;
+        if (!console_.console_name(name, shown)) continue;
         names += shown;
-        names += platform_.line_end();
+        names += console_.line_end();
       }
     } catch (const std::bad_alloc&) {
       return ExitStatus::failure;
     }
-    return platform_.write_out(names) ? ExitStatus::success : ExitStatus::failure;
+    return console_.write_out(names) ? ExitStatus::success : ExitStatus::failure;
   }
 
   ExitStatus choose(const CommandLine& line) {
@@ -82,13 +84,13 @@ class Run {
       const Matcher matcher(line.words);
       const std::unique_ptr<Lister> lister = lister_of_tree(0);
       int columns = 0;
-      ProgressSink* terminal = platform_.progress_terminal(&columns);
+      ProgressSink* terminal = console_.progress_terminal(&columns);
       std::optional<Progress> progress;
       if (terminal != nullptr)
-        progress.emplace(platform_.clock(), *terminal, searched_for(line.words), columns);
-      ShellTextWriter shell_writer(line.text, platform_.separator(), platform_.path_writer());
-      PathWriter* writer = line.text == ShellText::bytes ? platform_.path_writer() : &shell_writer;
-      outcome = search(*lister, matcher, platform_.session(), platform_.separator(), writer, line.limits,
+        progress.emplace(environment_.clock(), *terminal, searched_for(line.words), columns);
+      ShellTextWriter shell_writer(line.text, tree_.separator(), console_.path_writer());
+      PathWriter* writer = line.text == ShellText::bytes ? console_.path_writer() : &shell_writer;
+      outcome = search(*lister, matcher, session_, tree_.separator(), writer, line.limits,
                        progress ? &*progress : nullptr);
     } catch (const std::bad_alloc&) {
       say("out of memory");
@@ -101,8 +103,8 @@ class Run {
   // A lister of the tree that reads ahead on as many threads as help, once
   // the walk has read `alone` directories itself.
   std::unique_ptr<Lister> lister_of_tree(std::size_t alone) {
-    const int workers = platform_.readers() - 1;
-    return workers <= 0 ? platform_.make_lister() : platform_.make_read_ahead(workers, alone);
+    const int workers = tree_.readers() - 1;
+    return workers <= 0 ? tree_.make_lister() : tree_.make_read_ahead(workers, alone);
   }
 
   // Says what there is to say about the search's end and writes the chosen
@@ -111,9 +113,9 @@ class Run {
     for (const LeftOut why :
          {LeftOut::not_enterable, LeftOut::outside_code_page, LeftOut::bang, LeftOut::not_utf8,
           LeftOut::pwsh_wildcard, LeftOut::control_character, LeftOut::too_long, LeftOut::not_searchable}) {
-      if (outcome.left_out[why] > 0) say(left_out_message(why, outcome.left_out[why], platform_.code_page()));
+      if (outcome.left_out[why] > 0) say(left_out_message(why, outcome.left_out[why], console_.code_page()));
     }
-    if (platform_.interrupted()) return ExitStatus::interrupted;
+    if (environment_.interrupted()) return ExitStatus::interrupted;
     switch (outcome.kind) {
       case Outcome::none:
         // A start that could not be read, and nothing else, is all there is
@@ -132,13 +134,13 @@ class Run {
       case Outcome::picked: {
         Destination to;
         std::string error;
-        if (!platform_.destination(outcome.path, identity, &to, &error)) {
+        if (!tree_.destination(outcome.path, identity, &to, &error)) {
           say(error);
           return ExitStatus::failure;
         }
         const std::string written = identity ? to.identity + "\n" + to.path : to.path;
-        if (platform_.write_path(platform_.out_is_terminal() ? written + std::string(platform_.line_end())
-                                                             : written)) {
+        if (console_.write_path(console_.out_is_terminal() ? written + std::string(console_.line_end())
+                                                           : written)) {
           return ExitStatus::success;
         }
         say("cannot write the chosen directory");
@@ -150,7 +152,7 @@ class Run {
         return ExitStatus::failure;
       case Outcome::failed:
         say(outcome.error);
-        return platform_.session().picker_missing() ? ExitStatus::no_picker : ExitStatus::failure;
+        return session_.picker_missing() ? ExitStatus::no_picker : ExitStatus::failure;
     }
     return ExitStatus::failure;
   }
@@ -160,21 +162,23 @@ class Run {
     if (outcome.unreadable == 0) return;
     std::vector<std::string> shown;
     for (const std::string& path : outcome.unreadable_at)
-      shown.push_back(controls_shown(path, platform_.utf8()));
+      shown.push_back(controls_shown(path, console_.utf8()));
     say(unreadable_message(shown, outcome.unreadable));
   }
 
-  ChoosePlatform& platform_;
+  Console& console_;
+  Tree& tree_;
+  PickerSession& session_;
+  Environment& environment_;
 };
 
 }  // namespace
 
-std::unique_ptr<Lister> ChoosePlatform::make_read_ahead(int workers, std::size_t alone) {
+std::unique_ptr<Lister> Tree::make_read_ahead(int workers, std::size_t alone) {
   return std::make_unique<ReadAhead>([this] { return make_lister(); }, workers, alone);
 }
 
-bool ChoosePlatform::destination(std::string_view chosen, bool absolute_allowed, Destination* to,
-                                 std::string* error) {
+bool Tree::destination(std::string_view chosen, bool absolute_allowed, Destination* to, std::string* error) {
   (void)absolute_allowed;
   (void)error;
   to->path.assign(chosen);
@@ -182,14 +186,14 @@ bool ChoosePlatform::destination(std::string_view chosen, bool absolute_allowed,
   return true;
 }
 
-bool ChoosePlatform::console_name(std::string_view name, std::string& out) {
+bool Console::console_name(std::string_view name, std::string& out) {
   out.assign(name);
   return true;
 }
 
-ExitStatus run_choose(const std::vector<std::string>& arguments, ChoosePlatform& platform) {
-  const CommandLine line = parse_command_line(arguments, platform.variable(kOptionsVariable));
-  Run run(platform);
+ExitStatus run_choose(const std::vector<std::string>& arguments, const ChooseSeams& seams) {
+  const CommandLine line = parse_command_line(arguments, seams.environment.variable(kOptionsVariable));
+  Run run(seams);
   switch (line.action) {
     case CommandLine::help:
       return run.print_lines(usage_text()) ? ExitStatus::success : ExitStatus::failure;
@@ -204,7 +208,7 @@ ExitStatus run_choose(const std::vector<std::string>& arguments, ChoosePlatform&
     case CommandLine::complete_options:
       return run.print_lines(one_a_line(line.words)) ? ExitStatus::success : ExitStatus::failure;
     case CommandLine::is_here:
-      switch (platform.is_here(line.here)) {
+      switch (seams.tree.is_here(line.here)) {
         case Here::here:
           return ExitStatus::success;
         case Here::elsewhere:

@@ -31,84 +31,33 @@ struct Destination {
 /// Whether the current directory is the one an identity names.
 enum class Here { here, elsewhere, unknown };
 
-/// What one operating system gives the run: the tree below the current
-/// directory, the picker, and the console. main_posix.cpp and
-/// main_windows.cpp each make one; tests can make their own.
-class ChoosePlatform {
+// A run sees the operating system through four seams, each small enough to
+// fake in a test: the Console it writes to, the Tree below the current
+// directory, the PickerSession that asks the user (picker_session.h) and
+// the Environment of the process. posix_run.h and windows_run.h give the
+// real ones; run_choose_test.cpp fakes each in a few lines.
+
+/// The console: standard output, standard error, the dialogue's terminal,
+/// and how text is written for them.
+class Console {
  public:
-  virtual ~ChoosePlatform() = default;
+  virtual ~Console() = default;
 
-  /// The separator between the names of a path.
-  virtual char separator() const = 0;
-
-  /// What ends a line of text on the console: "\n" or "\r\n".
+  /// What ends a line of text: "\n" or "\r\n".
   virtual std::string_view line_end() const = 0;
-
-  /// How many listers help to read the tree at once, the walk's own among
-  /// them: as many as this machine's CPUs and the process's limits allow.
-  virtual int readers() { return 1; }
-
-  /// A lister of the tree below the current directory; all those of a run
-  /// may share what they hold open.
-  virtual std::unique_ptr<Lister> make_lister() = 0;
-
-  /// A lister that reads ahead on `workers` threads, each with a lister of
-  /// make_lister()'s, once the walk has read `alone` directories itself.
-  virtual std::unique_ptr<Lister> make_read_ahead(int workers, std::size_t alone);
-
-  /// The value of the environment variable `name`, in UTF-8; empty when
-  /// it is not set.
-  virtual std::string variable(std::string_view name) = 0;
-
-  /// The picker's session, for a search that finds several candidates.
-  virtual PickerSession& session() = 0;
-
-  /// How candidates are written; null when they stay as they are.
-  virtual PathWriter* path_writer() { return nullptr; }
-
-  /// Whether names and words are UTF-8 here (on POSIX, when the locale's
-  /// encoding is), which decides what counts as a C1 control in them.
-  virtual bool utf8() const { return true; }
-
-  /// The console's code page, named in the message on paths it cannot hold.
-  virtual unsigned code_page() const { return 0; }
-
-  /// `name` as the console shows it, into `out`. Returns false when it
-  /// cannot be shown exactly: completion then does not offer it.
-  virtual bool console_name(std::string_view name, std::string& out);
 
   /// Writes `bytes` on standard output, as they are. Returns false unless
   /// all of them were written.
   virtual bool write_out(std::string_view bytes) = 0;
 
-  /// Writes the chosen path for the caller: on standard output, unless
-  /// the platform's caller takes it another way. Returns false unless all
-  /// of it was written.
-  virtual bool write_path(std::string_view path) { return write_out(path); }
-
   /// Writes the text `utf8` on standard error, in the console's encoding as
   /// far as it can hold it.
   virtual void write_err(std::string_view utf8) = 0;
 
-  /// Makes sure that `chosen`, a candidate's path relative to the current
-  /// directory, still leads to a directory by the names that were listed
-  /// and through no symbolic link, and says how the caller is to enter it:
-  /// with `absolute_allowed`, by an absolute path where the shell's own
-  /// idea of the current directory no longer names it. Returns false, with
-  /// `*error` saying why, when it no longer leads there. By default the path
-  /// stays as it is and has no identity.
-  virtual bool destination(std::string_view chosen, bool absolute_allowed, Destination* to,
-                           std::string* error);
-
-  /// Whether the current directory is the one `identity` (from
-  /// destination()) names.
-  virtual Here is_here(std::string_view identity) {
-    (void)identity;
-    return Here::unknown;
-  }
-
-  /// Whether the user interrupted the search.
-  virtual bool interrupted() { return false; }
+  /// Writes the chosen path for the caller: on standard output, unless
+  /// the caller takes it another way. Returns false unless all of it was
+  /// written.
+  virtual bool write_path(std::string_view path) { return write_out(path); }
 
   /// Whether standard output is a terminal (kav_choose run by hand, not by
   /// a companion): the path written there then ends its line.
@@ -123,6 +72,76 @@ class ChoosePlatform {
     return nullptr;
   }
 
+  /// How candidates are written for the picker and the caller; null when
+  /// they stay as they are.
+  virtual PathWriter* path_writer() { return nullptr; }
+
+  /// Whether names and words are UTF-8 here (on POSIX, when the locale's
+  /// encoding is), which decides what counts as a C1 control in them.
+  virtual bool utf8() const { return true; }
+
+  /// The console's code page, named in the message on paths it cannot hold.
+  virtual unsigned code_page() const { return 0; }
+
+  /// `name` as the console shows it, into `out`. Returns false when it
+  /// cannot be shown exactly: completion then does not offer it. By
+  /// default the name stays as it is.
+  virtual bool console_name(std::string_view name, std::string& out);
+};
+
+/// The tree below the current directory, and the directory entered at the
+/// end.
+class Tree {
+ public:
+  virtual ~Tree() = default;
+
+  /// The separator between the names of a path.
+  virtual char separator() const = 0;
+
+  /// A lister of the tree below the current directory; all those of a run
+  /// may share what they hold open.
+  virtual std::unique_ptr<Lister> make_lister() = 0;
+
+  /// How many listers help to read the tree at once, the walk's own among
+  /// them: as many as this machine's CPUs and the process's limits allow.
+  virtual int readers() { return 1; }
+
+  /// A lister that reads ahead on `workers` threads, each with a lister of
+  /// make_lister()'s, once the walk has read `alone` directories itself.
+  virtual std::unique_ptr<Lister> make_read_ahead(int workers, std::size_t alone);
+
+  /// Makes sure that `chosen`, a candidate's path relative to the current
+  /// directory, still leads to a directory by the names that were listed
+  /// and through no symbolic link, and says how the caller is to enter it:
+  /// with `absolute_allowed`, by an absolute path where the shell's own
+  /// idea of the current directory no longer names it. Returns false, with
+  /// `*error` saying why, when it no longer leads there. By default the path
+  /// stays as it is and has no identity.
+  virtual bool destination(std::string_view chosen, bool absolute_allowed, Destination* to,
+                           std::string* error);
+
+  /// Whether the current directory is the one `identity` (from
+  /// destination()) names; unknown unless overridden.
+  virtual Here is_here(std::string_view identity) {
+    (void)identity;
+    return Here::unknown;
+  }
+};
+
+/// What the process is given besides: its environment variables, the
+/// user's interruption, and the time.
+class Environment {
+ public:
+  virtual ~Environment() = default;
+
+  /// The value of the environment variable `name`, in UTF-8; empty when
+  /// it is not set.
+  virtual std::string variable(std::string_view name) = 0;
+
+  /// Whether the user interrupted the search (where an interruption does
+  /// not end the process at once).
+  virtual bool interrupted() { return false; }
+
   /// What times the progress line.
   virtual Clock& clock() { return steady_clock_; }
 
@@ -130,11 +149,19 @@ class ChoosePlatform {
   SteadyClock steady_clock_;
 };
 
+/// The seams of one run.
+struct ChooseSeams {
+  Console& console;
+  Tree& tree;
+  PickerSession& session;
+  Environment& environment;
+};
+
 /// One run of kav_choose on its `arguments` (the program's name not among
 /// them): the help, the version, the names that complete a word, or the
-/// search and its end, told through `platform`. Every outcome is a status;
+/// search and its end, told through `seams`. Every outcome is a status;
 /// nothing is thrown.
-ExitStatus run_choose(const std::vector<std::string>& arguments, ChoosePlatform& platform);
+ExitStatus run_choose(const std::vector<std::string>& arguments, const ChooseSeams& seams);
 
 }  // namespace kav
 

@@ -152,8 +152,8 @@ void relay_replies(const std::shared_ptr<Relay>& relay) {
 
 }  // namespace
 
-WindowsSession::WindowsSession(std::wstring picker, std::wstring temp)
-    : picker_(std::move(picker)), temp_(std::move(temp)) {
+WindowsSession::WindowsSession(std::wstring picker, std::string missing, std::wstring temp)
+    : picker_(std::move(picker)), missing_(std::move(missing)), temp_(std::move(temp)) {
   while (!temp_.empty() && (temp_.back() == L'\\' || temp_.back() == L'/')) temp_.pop_back();
 }
 
@@ -174,14 +174,7 @@ WindowsSession::~WindowsSession() {
 bool WindowsSession::begin(std::string* error) {
   if (picker_.empty()) {
     picker_missing_ = true;
-    *error = missing_picker_message("kav_picker.exe", "kav_choose.exe");
-    return false;
-  }
-  const DWORD attributes = GetFileAttributesW(picker_.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    picker_missing_ = true;
-    *error = "KAV_PICKER is set to \"" + to_utf8(picker_) +
-             "\", which is no file: set it to the path of kav_picker.exe";
+    *error = missing_;
     return false;
   }
   remove_leftovers(temp_);

@@ -23,10 +23,9 @@ namespace kav {
 /// that kav_choose's standard output carries the chosen path only.
 class WindowsSession final : public PickerSession {
  public:
-  /// `picker`: the picker's absolute path, or KAV_PICKER's value when that
-  /// is set (begin() says when it names no file), or empty when none was
-  /// found.
-  WindowsSession(std::wstring picker, std::wstring temp);
+  /// `picker`: the picker's absolute path, or empty when none was found;
+  /// `missing` then says why.
+  WindowsSession(std::wstring picker, std::string missing, std::wstring temp);
   ~WindowsSession() override;
   WindowsSession(const WindowsSession&) = delete;
   WindowsSession& operator=(const WindowsSession&) = delete;
@@ -47,6 +46,7 @@ class WindowsSession final : public PickerSession {
   void remove_private_dir();
 
   std::wstring picker_;
+  std::string missing_;
   std::wstring temp_;
   std::wstring folder_;
   HANDLE list_ = INVALID_HANDLE_VALUE;

@@ -59,7 +59,7 @@ class StubWriter : public PathWriter {
   }
 };
 
-// The dialogue's terminal, when the test gives the platform one: what the
+// The dialogue's terminal, when the test gives the console one: what the
 // progress line draws lands in standard error, as it does when the
 // dialogue goes there.
 class ErrTerminal : public ProgressSink {
@@ -71,50 +71,68 @@ class ErrTerminal : public ProgressSink {
   std::string& err_;
 };
 
-// A platform in memory: a tree, a console of two strings, a line end of
-// the test's choosing, and a terminal when asked for.
-class StubPlatform : public ChoosePlatform {
+// A console of two strings, a line end of the test's choosing, and a
+// terminal when asked for.
+class StubConsole : public Console {
  public:
-  char separator() const override { return '/'; }
   std::string_view line_end() const override { return crlf ? "\r\n" : "\n"; }
-  std::unique_ptr<Lister> make_lister() override {
-    ++listers;
-    return std::make_unique<VirtualTree>(tree);
-  }
-  std::string variable(std::string_view name) override { return name == kOptionsVariable ? preset : ""; }
-  PickerSession& session() override { return stub_session; }
-  PathWriter* path_writer() override { return with_writer ? &writer : nullptr; }
-  unsigned code_page() const override { return 1252; }
   bool write_out(std::string_view bytes) override {
     out.append(bytes);
     return out_works;
   }
   void write_err(std::string_view text) override { err.append(text); }
-  bool interrupted() override { return interrupt; }
   bool out_is_terminal() override { return out_terminal; }
   ProgressSink* progress_terminal(int* columns) override {
     ++terminal_asked;
     *columns = 80;
     return with_terminal ? &terminal : nullptr;
   }
-  Clock& clock() override { return test_clock; }
+  PathWriter* path_writer() override { return with_writer ? &writer : nullptr; }
+  unsigned code_page() const override { return 1252; }
 
-  VirtualTree tree;
-  std::string preset;
-  StubSession stub_session;
-  StubWriter writer;
-  bool with_writer = false;
-  bool crlf = false;
-  bool out_works = true;
-  bool interrupt = false;
-  int listers = 0;
   std::string out;
   std::string err;
+  bool crlf = false;
+  bool out_works = true;
   bool out_terminal = false;
   bool with_terminal = false;
   int terminal_asked = 0;
   ErrTerminal terminal{err};
+  StubWriter writer;
+  bool with_writer = false;
+};
+
+// A tree in memory, counting the listers made of it.
+class StubTree : public Tree {
+ public:
+  char separator() const override { return '/'; }
+  std::unique_ptr<Lister> make_lister() override {
+    ++listers;
+    return std::make_unique<VirtualTree>(in_memory);
+  }
+
+  VirtualTree in_memory;
+  int listers = 0;
+};
+
+// KAV_OPTIONS alone, an interruption and a clock moved by hand.
+class StubEnvironment : public Environment {
+ public:
+  std::string variable(std::string_view name) override { return name == kOptionsVariable ? preset : ""; }
+  bool interrupted() override { return interrupt; }
+  Clock& clock() override { return test_clock; }
+
+  std::string preset;
+  bool interrupt = false;
   kavtest::ManualClock test_clock;
+};
+
+// Everything a run is given, in memory.
+struct StubPlatform {
+  StubConsole console;
+  StubTree tree;
+  StubSession session;
+  StubEnvironment environment;
 };
 
 std::string with_crlf(const std::string& text) {
@@ -125,24 +143,24 @@ std::string with_crlf(const std::string& text) {
 
 ExitStatus run(StubPlatform& platform, const std::vector<std::string>& arguments) {
   const kavtest::LocaleScope locale("C");
-  return run_choose(arguments, platform);
+  return run_choose(arguments, {platform.console, platform.tree, platform.session, platform.environment});
 }
 
 TEST(RunChoose, OneCandidateIsWrittenAloneWithSuccess) {
   StubPlatform platform;
-  platform.tree.add("deep/er");
+  platform.tree.in_memory.add("deep/er");
   EXPECT_EQ(run(platform, {"er"}), ExitStatus::success);
-  EXPECT_EQ(platform.out, "deep/er");
-  EXPECT_EQ(platform.err, "");
+  EXPECT_EQ(platform.console.out, "deep/er");
+  EXPECT_EQ(platform.console.err, "");
 }
 
 TEST(RunChoose, AnUnreadableStartIsSaidAsSuch) {
   StubPlatform platform;
-  platform.tree.add("a/x");
-  platform.tree.make_unreadable("");
+  platform.tree.in_memory.add("a/x");
+  platform.tree.in_memory.make_unreadable("");
   EXPECT_EQ(run(platform, {"x"}), ExitStatus::failure);
-  EXPECT_EQ(platform.out, "");
-  EXPECT_EQ(platform.err, "kav: " + unreadable_start_message() + "\n");
+  EXPECT_EQ(platform.console.out, "");
+  EXPECT_EQ(platform.console.err, "kav: " + unreadable_start_message() + "\n");
 }
 
 TEST(RunChoose, EachEndHasItsStatusAndMessage) {
@@ -163,14 +181,14 @@ TEST(RunChoose, EachEndHasItsStatusAndMessage) {
   };
   for (const Case& c : cases) {
     StubPlatform platform;
-    platform.tree.add("a/x");
-    platform.tree.add("b/x");
-    platform.stub_session.end = c.end;
-    platform.stub_session.answer = "b/x";
-    platform.stub_session.missing = c.missing;
+    platform.tree.in_memory.add("a/x");
+    platform.tree.in_memory.add("b/x");
+    platform.session.end = c.end;
+    platform.session.answer = "b/x";
+    platform.session.missing = c.missing;
     EXPECT_EQ(run(platform, {"x"}), c.status) << c.name;
-    EXPECT_EQ(platform.out, c.out) << c.name;
-    EXPECT_EQ(platform.err, c.err) << c.name;
+    EXPECT_EQ(platform.console.out, c.out) << c.name;
+    EXPECT_EQ(platform.console.err, c.err) << c.name;
   }
 }
 
@@ -200,37 +218,37 @@ TEST(RunChoose, WithoutAPathToWriteNothingIsWritten) {
   };
   for (const Case& c : cases) {
     StubPlatform platform;
-    platform.tree.add("only");
-    platform.out_works = c.out_works;
-    platform.interrupt = c.interrupt;
+    platform.tree.in_memory.add("only");
+    platform.console.out_works = c.out_works;
+    platform.environment.interrupt = c.interrupt;
     EXPECT_EQ(run(platform, c.words), c.status) << c.name;
     // Only the one whose output fails even tried to write.
-    EXPECT_EQ(platform.out, c.out_works ? "" : "only") << c.name;
-    EXPECT_EQ(platform.err, c.err) << c.name;
+    EXPECT_EQ(platform.console.out, c.out_works ? "" : "only") << c.name;
+    EXPECT_EQ(platform.console.err, c.err) << c.name;
   }
 }
 
 TEST(RunChoose, TextGoesOutWithThePlatformsLineEnds) {
   StubPlatform platform;
-  platform.crlf = true;
+  platform.console.crlf = true;
   EXPECT_EQ(run(platform, {"--version"}), ExitStatus::success);
-  EXPECT_EQ(platform.out, with_crlf(version_text()));
+  EXPECT_EQ(platform.console.out, with_crlf(version_text()));
   StubPlatform wrong;
-  wrong.crlf = true;
+  wrong.console.crlf = true;
   EXPECT_EQ(run(wrong, {"-z"}), ExitStatus::usage);
-  EXPECT_EQ(wrong.out, "");
-  EXPECT_EQ(wrong.err, "kav: unknown option: -z; to look for a name with it, type: kav -- -z\r\n");
+  EXPECT_EQ(wrong.console.out, "");
+  EXPECT_EQ(wrong.console.err, "kav: unknown option: -z; to look for a name with it, type: kav -- -z\r\n");
 }
 
 TEST(RunChoose, EveryReasonForLeavingOutIsCountedAndSaid) {
   StubPlatform platform;
-  platform.with_writer = true;
-  for (const char* path : {"x#1", "x#2", "x!", "x\n", "x_ok"}) platform.tree.add(path);
+  platform.console.with_writer = true;
+  for (const char* path : {"x#1", "x#2", "x!", "x\n", "x_ok"}) platform.tree.in_memory.add(path);
   EXPECT_EQ(run(platform, {"x"}), ExitStatus::success);
-  EXPECT_EQ(platform.out, "x_ok");
-  EXPECT_EQ(platform.err, "kav: " + left_out_message(LeftOut::outside_code_page, 2, 1252) + "\n" +
-                              "kav: " + left_out_message(LeftOut::bang, 1, 1252) + "\n" +
-                              "kav: " + left_out_message(LeftOut::control_character, 1, 1252) + "\n");
+  EXPECT_EQ(platform.console.out, "x_ok");
+  EXPECT_EQ(platform.console.err, "kav: " + left_out_message(LeftOut::outside_code_page, 2, 1252) + "\n" +
+                                      "kav: " + left_out_message(LeftOut::bang, 1, 1252) + "\n" +
+                                      "kav: " + left_out_message(LeftOut::control_character, 1, 1252) + "\n");
 }
 
 // What could not be read is named where it may explain a miss: nothing
@@ -320,13 +338,13 @@ TEST(RunChoose, NamesWhatCouldNotBeReadWhereItMayExplainAMiss) {
   };
   for (const Case& c : cases) {
     StubPlatform platform;
-    for (const std::string& path : c.paths) platform.tree.add(path);
-    for (const auto& [path, after] : c.unreadable) platform.tree.make_unreadable(path, after);
-    platform.stub_session.end = c.end;
-    platform.stub_session.answer = "b/x";
+    for (const std::string& path : c.paths) platform.tree.in_memory.add(path);
+    for (const auto& [path, after] : c.unreadable) platform.tree.in_memory.make_unreadable(path, after);
+    platform.session.end = c.end;
+    platform.session.answer = "b/x";
     EXPECT_EQ(run(platform, c.words), c.status) << c.name;
-    EXPECT_EQ(platform.out, c.out) << c.name;
-    EXPECT_EQ(platform.err, c.err) << c.name;
+    EXPECT_EQ(platform.console.out, c.out) << c.name;
+    EXPECT_EQ(platform.console.err, c.err) << c.name;
   }
 }
 
@@ -350,57 +368,57 @@ TEST(RunChoose, UnreadableMessagesCountWhatTheyDoNotName) {
 TEST(RunChoose, APathWrittenToATerminalEndsItsLine) {
   for (const bool crlf : {false, true}) {
     StubPlatform one;
-    one.crlf = crlf;
-    one.out_terminal = true;
-    one.tree.add("deep/er");
+    one.console.crlf = crlf;
+    one.console.out_terminal = true;
+    one.tree.in_memory.add("deep/er");
     EXPECT_EQ(run(one, {"er"}), ExitStatus::success);
-    EXPECT_EQ(one.out, crlf ? "deep/er\r\n" : "deep/er\n");
+    EXPECT_EQ(one.console.out, crlf ? "deep/er\r\n" : "deep/er\n");
     StubPlatform picked;
-    picked.crlf = crlf;
-    picked.out_terminal = true;
-    picked.tree.add("a/x");
-    picked.tree.add("b/x");
-    picked.stub_session.answer = "b/x";
+    picked.console.crlf = crlf;
+    picked.console.out_terminal = true;
+    picked.tree.in_memory.add("a/x");
+    picked.tree.in_memory.add("b/x");
+    picked.session.answer = "b/x";
     EXPECT_EQ(run(picked, {"x"}), ExitStatus::success);
-    EXPECT_EQ(picked.out, crlf ? "b/x\r\n" : "b/x\n");
+    EXPECT_EQ(picked.console.out, crlf ? "b/x\r\n" : "b/x\n");
   }
 }
 
 TEST(RunChoose, ALongSearchOnATerminalShowsHowFarItIsAndClearsThatBeforeTheMessage) {
   StubPlatform platform;
-  platform.with_terminal = true;
-  platform.test_clock.tick = Progress::kEvery;
-  for (int i = 0; i < 20; ++i) platform.tree.add("d" + std::to_string(i));
+  platform.console.with_terminal = true;
+  platform.environment.test_clock.tick = Progress::kEvery;
+  for (int i = 0; i < 20; ++i) platform.tree.in_memory.add("d" + std::to_string(i));
   EXPECT_EQ(run(platform, {"nomatch", "--"}), ExitStatus::failure);
   // Last drawn after the 21st directory (the top and its 20), then blanked
   // out, then the message from the start of the line.
   const std::string last = "\rkav: looking for '--' below 'nomatch': 21 directories read, 0 found";
   const std::string message = "kav: " + no_candidate_message({"nomatch", "--"}) + "\n";
   const std::string end = last + "\r" + std::string(last.size() - 1, ' ') + "\r" + message;
-  ASSERT_GE(platform.err.size(), end.size()) << platform.err;
-  EXPECT_EQ(platform.err.substr(platform.err.size() - end.size()), end);
-  EXPECT_EQ(platform.err.rfind("\rkav: looking for", 0), 0u) << "drawn from the start";
+  ASSERT_GE(platform.console.err.size(), end.size()) << platform.console.err;
+  EXPECT_EQ(platform.console.err.substr(platform.console.err.size() - end.size()), end);
+  EXPECT_EQ(platform.console.err.rfind("\rkav: looking for", 0), 0u) << "drawn from the start";
 }
 
 TEST(RunChoose, NoProgressLineIsAskedForInCompletionOrForTheHelp) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--complete", "10", "ab"}, {"--help"}, {"-z"}}) {
     StubPlatform platform;
-    platform.with_terminal = true;
-    platform.test_clock.tick = Progress::kEvery;
+    platform.console.with_terminal = true;
+    platform.environment.test_clock.tick = Progress::kEvery;
     (void)run(platform, arguments);
-    EXPECT_EQ(platform.terminal_asked, 0) << arguments[0];
+    EXPECT_EQ(platform.console.terminal_asked, 0) << arguments[0];
   }
 }
 
 TEST(RunChoose, CompletionOffersNamesOneALineAndStartsNoPicker) {
   StubPlatform platform;
-  platform.crlf = true;
-  for (const char* path : {"ab", "x/ab", "x/abc"}) platform.tree.add(path);
+  platform.console.crlf = true;
+  for (const char* path : {"ab", "x/ab", "x/abc"}) platform.tree.in_memory.add(path);
   EXPECT_EQ(run(platform, {"--complete", "10", "ab"}), ExitStatus::success);
-  EXPECT_EQ(platform.out, "ab\r\nabc\r\n");
-  EXPECT_EQ(platform.stub_session.list, "");
-  EXPECT_EQ(platform.listers, 1) << "one lister, reading nothing ahead";
+  EXPECT_EQ(platform.console.out, "ab\r\nabc\r\n");
+  EXPECT_EQ(platform.session.list, "");
+  EXPECT_EQ(platform.tree.listers, 1) << "one lister, reading nothing ahead";
 }
 
 // The options, $KAV_OPTIONS's first, reach both the search and completion.
@@ -438,12 +456,13 @@ TEST(RunChoose, OptionsReachTheSearchAndCompletionAfterThePresetOnes) {
   };
   for (const Case& c : cases) {
     StubPlatform platform;
-    for (const char* path : {"node_modules/npm_pkg", "lib/pkg", "x/y/deep_pkg"}) platform.tree.add(path);
-    platform.preset = c.preset;
+    for (const char* path : {"node_modules/npm_pkg", "lib/pkg", "x/y/deep_pkg"})
+      platform.tree.in_memory.add(path);
+    platform.environment.preset = c.preset;
     const std::string name = ::testing::PrintToString(c.arguments) + " after " + c.preset;
     EXPECT_EQ(run(platform, c.arguments), c.status) << name;
-    EXPECT_EQ(platform.out, c.out) << name;
-    EXPECT_EQ(platform.err, c.err) << name;
+    EXPECT_EQ(platform.console.out, c.out) << name;
+    EXPECT_EQ(platform.console.err, c.err) << name;
   }
 }
 

@@ -243,15 +243,15 @@ direct_status() {
   run_kav $'1\n' mixedcase
   [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/deep/MIXEDcase")" ] || { echo "$status in $dir: $err"; return 1; }
 
-  # A KAV_PICKER that names no file is said with its value; one that is no
-  # program, with the system's reason in words.
+  # A KAV_PICKER that names no file is said with its value and the
+  # system's reason; one that is no program, with the system's reason in
+  # words.
   local missing
   missing=$(win "$BATS_TEST_TMPDIR/elsewhere/no_such.exe")
   SESSION_START="set \"KAV_PICKER=$missing\""$'\r\n'
   run_kav $'1\n' mixedcase
   [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$TREE")" ] || { echo "$status in $dir: $err"; return 1; }
-  [ "$(messages)" = "kav: KAV_PICKER is set to \"$missing\", which is no file: set it to the path of kav_picker.exe" ] ||
-    { echo "$err"; return 1; }
+  [[ "$(messages)" == "kav: cannot run KAV_PICKER='$missing': "?* ]] || { echo "$err"; return 1; }
   printf 'not a program\r\n' >"$BATS_TEST_TMPDIR/elsewhere/text.exe"
   SESSION_START="set \"KAV_PICKER=$(win "$BATS_TEST_TMPDIR/elsewhere/text.exe")\""$'\r\n'
   run_kav $'1\n' mixedcase

@@ -1,0 +1,155 @@
+#include "posix_run.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "cpu_count.h"
+#include "directory_cache.h"
+#include "posix_signals.h"
+#include "read_ahead.h"
+
+namespace kav {
+
+namespace {
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+std::string variable_of(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  return value != nullptr ? value : "";
+}
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace
+
+int dialogue_descriptor() { return ::fcntl(3, F_GETFD) != -1 ? 3 : 2; }
+
+std::string temporary_directory() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+}
+
+// Where the progress line is drawn. What it writes either draws the line
+// or blanks it out; while one stands, an ending signal blanks it.
+class PosixConsole::DescriptorSink final : public ProgressSink {
+ public:
+  DescriptorSink(int fd, int columns) : fd_(fd), columns_(columns) {}
+  void write(std::string_view bytes) override {
+    const bool drawn = bytes.find_first_not_of("\r ") != std::string_view::npos;
+    (void)write_all(fd_, bytes);
+    record_progress_line(fd_, drawn ? columns_ : 0);
+  }
+
+ private:
+  int fd_;
+  int columns_;
+};
+
+PosixConsole::PosixConsole() = default;
+PosixConsole::~PosixConsole() = default;
+
+bool PosixConsole::write_out(std::string_view bytes) { return write_all(1, bytes); }
+
+void PosixConsole::write_err(std::string_view utf8) { (void)write_all(2, utf8); }
+
+bool PosixConsole::out_is_terminal() { return ::isatty(1) == 1; }
+
+ProgressSink* PosixConsole::progress_terminal(int* columns) {
+  const int fd = dialogue_descriptor();
+  const char* term = std::getenv("TERM");
+  if (::isatty(fd) != 1 || term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return nullptr;
+  struct winsize size {};
+  *columns = ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  terminal_ = std::make_unique<DescriptorSink>(fd, *columns);
+  return terminal_.get();
+}
+
+PathWriter* PosixConsole::path_writer() {
+  if (!writer_) {
+    writer_ = std::make_unique<PosixPathWriter>(locale_is_utf8(), start_directory(std::getenv("PWD")).size());
+  }
+  return writer_.get();
+}
+
+// As many as help, in as many descriptors as the process may have.
+int PosixChooseTree::readers() {
+  return listers_within(descriptor_limit(), read_ahead_workers(usable_cpus()) + 1);
+}
+
+std::unique_ptr<Lister> PosixChooseTree::make_lister() {
+  if (!tree_) tree_ = std::make_unique<PosixTree>(descriptor_budget(descriptor_limit(), readers()));
+  return tree_->lister();
+}
+
+std::unique_ptr<Lister> PosixChooseTree::make_read_ahead(int workers, std::size_t alone) {
+  const AllSignalsHeld held;
+  return Tree::make_read_ahead(workers, alone);
+}
+
+bool PosixChooseTree::destination(std::string_view chosen, bool absolute_allowed, Destination* to,
+                                  std::string* error) {
+  return posix_destination(chosen, std::getenv("PWD"), absolute_allowed, to, error);
+}
+
+Here PosixChooseTree::is_here(std::string_view identity) { return posix_is_here(identity); }
+
+std::size_t PosixChooseTree::descriptor_limit() {
+  if (limit_ == 0) limit_ = raise_descriptor_limit();
+  return limit_;
+}
+
+std::string PosixEnvironment::variable(std::string_view name) { return variable_of(name); }
+
+std::string PosixProgramProbe::variable(std::string_view name) const { return variable_of(name); }
+
+// The kernel knows on Linux; elsewhere the name kav_choose was started by
+// says, when it holds a slash.
+std::string PosixProgramProbe::own_folder() const {
+  char target[PATH_MAX];
+  const ssize_t size = ::readlink("/proc/self/exe", target, sizeof target - 1);
+  if (size > 0) return directory_of(std::string(target, static_cast<std::size_t>(size)));
+  if (argv0_.find('/') == std::string::npos) return "";
+  return directory_of(absolute(argv0_));
+}
+
+std::string PosixProgramProbe::absolute(const std::string& path) const {
+  if (!path.empty() && path[0] == '/') return path;
+  char here[PATH_MAX];
+  if (::getcwd(here, sizeof here) == nullptr) return path;
+  return std::string(here) + "/" + path;
+}
+
+bool PosixProgramProbe::runnable(const std::string& path, std::string* why) const {
+  struct stat info {};
+  int error = 0;
+  if (::stat(path.c_str(), &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0) {
+    error = EACCES;
+  }
+  if (error != 0) *why = std::strerror(error);
+  return error == 0;
+}
+
+}  // namespace kav

@@ -1,0 +1,99 @@
+#ifndef KAV_FINDER_POSIX_RUN_H_
+#define KAV_FINDER_POSIX_RUN_H_
+
+// The seams of a run (run_choose.h) on POSIX, and the probe that finds the
+// picker (find_program.h). main_posix.cpp makes one of each.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "find_program.h"
+#include "posix_lister.h"
+#include "posix_paths.h"
+#include "run_choose.h"
+
+namespace kav {
+
+/// The descriptor of the dialogue: 3 when it is open (the shell functions
+/// point it at the terminal), else standard error.
+int dialogue_descriptor();
+
+/// Where the private directory goes: $TMPDIR when set, else /tmp.
+std::string temporary_directory();
+
+/// Standard output and standard error as they are, the dialogue's terminal
+/// for the progress line, and candidates written as the locale and the
+/// shell's current directory allow (posix_paths.h).
+class PosixConsole final : public Console {
+ public:
+  PosixConsole();
+  ~PosixConsole() override;
+  PosixConsole(const PosixConsole&) = delete;
+  PosixConsole& operator=(const PosixConsole&) = delete;
+
+  std::string_view line_end() const override { return "\n"; }
+  bool utf8() const override { return locale_is_utf8(); }
+  bool write_out(std::string_view bytes) override;
+  void write_err(std::string_view utf8) override;
+  bool out_is_terminal() override;
+  /// Only a terminal that can go back to the start of a line: none under
+  /// TERM=dumb (or with no TERM at all).
+  ProgressSink* progress_terminal(int* columns) override;
+  PathWriter* path_writer() override;
+
+ private:
+  class DescriptorSink;
+  std::unique_ptr<DescriptorSink> terminal_;
+  std::unique_ptr<PosixPathWriter> writer_;
+};
+
+/// The tree below the current directory, read by as many listers as the
+/// CPUs and the descriptor limit allow, and the directory entered checked
+/// name by name (posix_paths.h).
+class PosixChooseTree final : public Tree {
+ public:
+  char separator() const override { return '/'; }
+  int readers() override;
+  std::unique_ptr<Lister> make_lister() override;
+  /// The workers are made with every signal held, so that only the walk's
+  /// thread ever runs a handler.
+  std::unique_ptr<Lister> make_read_ahead(int workers, std::size_t alone) override;
+  bool destination(std::string_view chosen, bool absolute_allowed, Destination* to,
+                   std::string* error) override;
+  Here is_here(std::string_view identity) override;
+
+ private:
+  // The descriptor limit, raised the first time it is asked for.
+  std::size_t descriptor_limit();
+
+  std::size_t limit_ = 0;
+  std::unique_ptr<PosixTree> tree_;
+};
+
+/// The process's environment. An interruption ends the process by its
+/// signal (posix_signals.h), so a run never sees one.
+class PosixEnvironment final : public Environment {
+ public:
+  std::string variable(std::string_view name) override;
+};
+
+/// The picker looked for as POSIX has it. `argv0`: the name kav_choose was
+/// started by, for where the kernel cannot say where it lies.
+class PosixProgramProbe final : public ProgramProbe {
+ public:
+  explicit PosixProgramProbe(const char* argv0) : argv0_(argv0 != nullptr ? argv0 : "") {}
+
+  std::string variable(std::string_view name) const override;
+  std::string own_folder() const override;
+  std::string absolute(const std::string& path) const override;
+  bool runnable(const std::string& path, std::string* why) const override;
+
+ private:
+  std::string argv0_;
+};
+
+}  // namespace kav
+
+#endif  // KAV_FINDER_POSIX_RUN_H_

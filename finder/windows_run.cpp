@@ -1,0 +1,147 @@
+#include "windows_run.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "cpu_count.h"
+#include "read_ahead.h"
+#include "windows_signals.h"
+#include "windows_text.h"
+
+namespace kav {
+
+namespace {
+
+bool write_all(FILE* stream, std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::fflush(stream) == 0;
+}
+
+// The tree as another lister reads it, but as if every directory were
+// unreadable once Ctrl-C has come: the walk then ends at once, whether a
+// picker runs or not (before it does, nothing else would stop the walk).
+class StoppableLister final : public Lister {
+ public:
+  explicit StoppableLister(std::unique_ptr<Lister> lister) : lister_(std::move(lister)) {}
+
+  bool list(const std::vector<std::string_view>& path, EntrySink& sink) override {
+    return !interrupted() && lister_->list(path, sink);
+  }
+  void announce(const std::vector<std::string_view>& path, EntrySink& sink) override {
+    lister_->announce(path, sink);
+  }
+  void withdraw() override { lister_->withdraw(); }
+
+ private:
+  std::unique_ptr<Lister> lister_;
+};
+
+}  // namespace
+
+unsigned console_code_page() {
+  const UINT output = GetConsoleOutputCP();
+  return output != 0 ? output : GetACP();
+}
+
+std::wstring environment_variable(const std::wstring& name) {
+  const DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  const DWORD got = GetEnvironmentVariableW(name.c_str(), value.data(), size);
+  value.resize(got < size ? got : 0);
+  return value;
+}
+
+std::wstring temporary_folder() {
+  std::wstring temp(MAX_PATH + 1, L'\0');
+  temp.resize(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
+  return temp;
+}
+
+bool WindowsConsole::write_out(std::string_view bytes) { return write_all(stdout, bytes); }
+
+void WindowsConsole::write_err(std::string_view utf8) {
+  const std::wstring wide = to_utf16(utf8);
+  const int size = WideCharToMultiByte(code_page_, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(code_page_, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size,
+                        nullptr, nullptr);
+  }
+  (void)write_all(stderr, bytes);
+}
+
+bool WindowsConsole::write_path(std::string_view path) {
+  if (chosen_file_.empty()) return write_out(path);
+  HANDLE handle = CreateFileW(chosen_file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  DWORD wrote = 0;
+  const bool whole = WriteFile(handle, path.data(), static_cast<DWORD>(path.size()), &wrote, nullptr) &&
+                     wrote == path.size();
+  const bool closed = CloseHandle(handle) != 0;
+  if (whole && closed) return true;
+  DeleteFileW(chosen_file_.c_str());
+  return false;
+}
+
+bool WindowsConsole::console_name(std::string_view name, std::string& out) {
+  return to_code_page(code_page_, name, out);
+}
+
+int WindowsChooseTree::readers() { return read_ahead_workers(usable_cpus()) + 1; }
+
+std::unique_ptr<Lister> WindowsChooseTree::make_lister() {
+  if (!tree_) tree_ = std::make_unique<WindowsTree>(here_);
+  return std::make_unique<StoppableLister>(tree_->lister());
+}
+
+std::string WindowsEnvironment::variable(std::string_view name) {
+  return to_utf8(environment_variable(to_utf16(name)));
+}
+
+bool WindowsEnvironment::interrupted() { return kav::interrupted(); }
+
+std::string WindowsProgramProbe::variable(std::string_view name) const {
+  return to_utf8(environment_variable(to_utf16(name)));
+}
+
+std::string WindowsProgramProbe::own_folder() const {
+  std::vector<wchar_t> own(32768);
+  const DWORD size = GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size()));
+  if (size == 0 || size >= own.size()) return "";
+  std::wstring folder(own.data(), size);
+  const std::size_t last = folder.find_last_of(L"\\/");
+  if (last == std::wstring::npos) return "";
+  folder.erase(last);
+  return to_utf8(folder);
+}
+
+std::string WindowsProgramProbe::absolute(const std::string& path) const {
+  const std::wstring wide = to_utf16(path);
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  full.resize(got < size ? got : 0);
+  return full.empty() ? path : to_utf8(full);
+}
+
+bool WindowsProgramProbe::runnable(const std::string& path, std::string* why) const {
+  const DWORD attributes = GetFileAttributesW(to_utf16(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    *why = system_message(GetLastError());
+    return false;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    // What starting a folder as a program says.
+    *why = system_message(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kav

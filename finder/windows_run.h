@@ -1,0 +1,90 @@
+#ifndef KAV_FINDER_WINDOWS_RUN_H_
+#define KAV_FINDER_WINDOWS_RUN_H_
+
+// The seams of a run (run_choose.h) on Windows, and the probe that finds
+// the picker (find_program.h). main_windows.cpp makes one of each.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "find_program.h"
+#include "run_choose.h"
+#include "windows_lister.h"
+
+namespace kav {
+
+/// The code page the console shows bytes in, and cmd reads them back with.
+unsigned console_code_page();
+
+/// The value of the environment variable `name`; empty when it is not set.
+std::wstring environment_variable(const std::wstring& name);
+
+/// Where the private folder goes: the user's temporary folder.
+std::wstring temporary_folder();
+
+/// Standard output and standard error in binary mode, text in the
+/// console's code page, and the chosen path for kav.cmd in a file of its
+/// own.
+class WindowsConsole final : public Console {
+ public:
+  /// `writer`: how candidates are written for the picker and for cmd.
+  /// `chosen_file`: where kav.cmd takes the chosen path; empty when it goes
+  /// on standard output.
+  WindowsConsole(unsigned code_page, PathWriter& writer, std::wstring chosen_file)
+      : code_page_(code_page), writer_(writer), chosen_file_(std::move(chosen_file)) {}
+
+  std::string_view line_end() const override { return "\r\n"; }
+  bool write_out(std::string_view bytes) override;
+  /// In the console's code page as far as it goes.
+  void write_err(std::string_view utf8) override;
+  /// Into the chosen file, made new (kav.cmd's folder holds nothing else),
+  /// whole or not at all.
+  bool write_path(std::string_view path) override;
+  PathWriter* path_writer() override { return &writer_; }
+  unsigned code_page() const override { return code_page_; }
+  bool console_name(std::string_view name, std::string& out) override;
+
+ private:
+  unsigned code_page_;
+  PathWriter& writer_;
+  std::wstring chosen_file_;
+};
+
+/// The tree below the folder `here`, read by as many listers as help, and
+/// read no further once Ctrl-C has come.
+class WindowsChooseTree final : public Tree {
+ public:
+  explicit WindowsChooseTree(std::wstring here) : here_(std::move(here)) {}
+
+  char separator() const override { return '\\'; }
+  int readers() override;
+  std::unique_ptr<Lister> make_lister() override;
+
+ private:
+  std::wstring here_;
+  std::unique_ptr<WindowsTree> tree_;
+};
+
+/// The process's environment, in UTF-8, and Ctrl-C or Ctrl-Break, which
+/// windows_signals.h records rather than ending the process.
+class WindowsEnvironment final : public Environment {
+ public:
+  std::string variable(std::string_view name) override;
+  bool interrupted() override;
+};
+
+/// The picker looked for as Windows has it: never in the current folder.
+class WindowsProgramProbe final : public ProgramProbe {
+ public:
+  std::string variable(std::string_view name) const override;
+  std::string own_folder() const override;
+  std::string absolute(const std::string& path) const override;
+  /// Any file but a folder: whether it is a program, starting it says.
+  bool runnable(const std::string& path, std::string* why) const override;
+};
+
+}  // namespace kav
+
+#endif  // KAV_FINDER_WINDOWS_RUN_H_
