@@ -1,5 +1,6 @@
 #include "run_choose.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <optional>
@@ -160,9 +161,9 @@ class Run {
   // Names the directories that could not be read, if any.
   void say_unreadable(const Outcome& outcome) {
     if (outcome.unreadable == 0) return;
-    std::vector<std::string> shown;
-    for (const std::string& path : outcome.unreadable_at)
-      shown.push_back(controls_shown(path, console_.utf8()));
+    std::vector<std::string> shown(outcome.unreadable_at.size());
+    std::transform(outcome.unreadable_at.begin(), outcome.unreadable_at.end(), shown.begin(),
+                   [this](const std::string& path) { return controls_shown(path, console_.utf8()); });
     say(unreadable_message(shown, outcome.unreadable));
   }
 

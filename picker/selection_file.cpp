@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -36,9 +37,22 @@ long write_some(int fd, const char* bytes, std::size_t count) {
 bool cut_to_zero(int fd) { return ::_chsize(fd, 0) == 0; }
 int close_fd(int fd) { return ::_close(fd); }
 #else
+// Without waiting: a named pipe of that name has no reader, or one that is
+// not the companion's; a device is no file either. Either is closed again
+// at once, so that only a regular file is ever written.
 int open_selection(bool create) {
-  const int flags = O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0);
-  return ::open(kSelectionName, flags, 0664);
+  const int flags =
+      O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0);
+  int fd = -1;
+  do {
+    fd = ::open(kSelectionName, flags, 0664);
+  } while (fd < 0 && errno == EINTR);
+  struct stat info {};
+  if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 long write_some(int fd, const char* bytes, std::size_t count) { return ::write(fd, bytes, count); }
 bool cut_to_zero(int fd) { return ::ftruncate(fd, 0) == 0; }

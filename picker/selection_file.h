@@ -46,10 +46,12 @@ class SelectionFile {
 };
 
 /// The selection file on disk. On POSIX it is created with the permission
-/// bits 0664 as limited by the umask, and never opened through a symbolic
-/// link: a link of that name counts as a file that cannot be opened, and
-/// neither the link nor what it points to is touched. On Windows it is
-/// created without POSIX permission bits.
+/// bits 0664 as limited by the umask, never opened through a symbolic
+/// link, and opened without waiting: a link of that name counts as a file
+/// that cannot be opened, and neither the link nor what it points to is
+/// touched; so does anything else that is not a regular file (a named pipe,
+/// a device), which is closed again unwritten. On Windows it is created
+/// without POSIX permission bits.
 class DiskSelectionFile final : public SelectionFile {
  public:
   DiskSelectionFile() = default;

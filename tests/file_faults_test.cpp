@@ -1,13 +1,16 @@
 // Faults of the list file and the selection file, each made so that it
 // holds for root too: permission bits alone stop nothing there.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "child_process.h"
+#include "list_file.h"
 #include "picker_text.h"
 
 namespace kavtest {
@@ -97,6 +100,28 @@ TEST_P(SelectionThatCannotBeWritten, IsASymbolicLink) {
   EXPECT_EQ(std::string(target), precious);
 }
 
+// A named pipe is no file to write: the picker neither waits for a reader
+// nor writes to one, and the pipe stays as it was.
+TEST_P(SelectionThatCannotBeWritten, IsANamedPipeNobodyReads) {
+  TempDir work;
+  ASSERT_EQ(::mkfifo((work / "kav_dir_selected.txt").c_str(), 0600), 0);
+  check_broken(GetParam(), work);
+  struct stat info {};
+  ASSERT_EQ(::stat((work / "kav_dir_selected.txt").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_P(SelectionThatCannotBeWritten, IsANamedPipeSomeoneReads) {
+  TempDir work;
+  ASSERT_EQ(::mkfifo((work / "kav_dir_selected.txt").c_str(), 0600), 0);
+  const int reader = ::open((work / "kav_dir_selected.txt").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  check_broken(GetParam(), work);
+  char got[64];
+  EXPECT_LE(::read(reader, got, sizeof got), 0) << "nothing reached the pipe";
+  ::close(reader);
+}
+
 TEST_P(SelectionThatCannotBeWritten, IsADanglingSymbolicLink) {
   TempDir work;
   TempDir elsewhere;
@@ -173,6 +198,63 @@ TEST(ListFile, ThatIsADirectoryEndsTheRunWithoutAPage) {
   EXPECT_EQ(run.out, "\n");  // opened, but reading it fails like an empty list
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(read_file(work / "kav_dir_selected.txt"), "");
+}
+
+// A list file that is a named pipe is read once a companion opens it for
+// writing; one that nobody opens ends the run as a list that cannot be
+// opened, after a while, never hanging.
+TEST(ListFile, ANamedPipeNobodyWritesCountsAsMissing) {
+  TempDir work;
+  ASSERT_EQ(::mkfifo((work / "kav_dirs_found.txt").c_str(), 0600), 0);
+  ChildSetup setup;
+  setup.dir = work.path();
+  setup.input = "0\n";
+  setup.timeout_seconds = static_cast<int>(kav::kListWriterWait.count()) + 20;
+  const ChildRun run = run_picker(setup);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "\n" + kMissingList);
+  EXPECT_EQ(read_file(work / "kav_dir_selected.txt"), "");
+}
+
+TEST(ListFile, ANamedPipeIsReadOnceItsWriterComes) {
+  struct Case {
+    const char* name;
+    const char* list;  // what the writer writes before it closes the pipe
+    std::string out;
+    int status;
+    std::string selection;
+  };
+  const Case cases[] = {
+      {"filled", "a\nb\n", "\n" + page({"a", "b"}) + "*", 0, "\"b\""},
+      {"closed_empty", "", "\n", 1, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir work;
+    const std::string list = work / "kav_dirs_found.txt";
+    ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      // Late, as a companion may be that starts the picker first.
+      ::usleep(300 * 1000);
+      const int fd = ::open(list.c_str(), O_WRONLY);
+      const std::string bytes = c.list;
+      const bool wrote =
+          fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+      ::_exit(wrote ? 0 : 1);
+    }
+    ChildSetup setup;
+    setup.dir = work.path();
+    setup.input = "1\n";
+    const ChildRun run = run_picker(setup);
+    int status = -1;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_EQ(status, 0) << c.name;
+    EXPECT_EQ(run.out, c.out) << c.name;
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(read_file(work / "kav_dir_selected.txt"), c.selection) << c.name;
+  }
 }
 
 }  // namespace
