@@ -30,7 +30,7 @@ PosixChild::~PosixChild() {
   }
 }
 
-bool PosixChild::start(const std::string& program, int directory, int output, std::string* error) {
+bool PosixChild::start(const std::string& program, int directory, int output, int input, std::string* error) {
   // The child says through this pipe why it could not run the program;
   // the pipe closes unread when the program runs.
   int report[2];
@@ -64,7 +64,8 @@ bool PosixChild::start(const std::string& program, int directory, int output, st
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     ::close(report[0]);
-    if (::fchdir(directory) == 0 && (output == 1 || ::dup2(output, 1) == 1)) {
+    if (::fchdir(directory) == 0 && (output == 1 || ::dup2(output, 1) == 1) &&
+        (input < 0 || ::dup2(input, 0) == 0)) {
       if (output > 2) ::close(output);
       ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     }

@@ -22,10 +22,11 @@ class PosixChild {
 
   /// Starts `program`, with no arguments, in the directory whose
   /// descriptor is `directory` (whatever name leads to it now), with its
-  /// standard output on `output` and the rest of its descriptors as ours.
+  /// standard output on `output`, its standard input on `input` (ours when
+  /// it is -1) and the rest of its descriptors as ours.
   /// Call with the ending signals held. Returns false, with `*error`
   /// saying why, when it cannot be started or cannot run `program`.
-  bool start(const std::string& program, int directory, int output, std::string* error);
+  bool start(const std::string& program, int directory, int output, int input, std::string* error);
 
   /// Whether it was started and has not ended yet.
   bool running();

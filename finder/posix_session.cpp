@@ -80,7 +80,13 @@ bool PosixSession::begin(std::string* error) {
       *error = "cannot make a temporary directory in " + tmpdir_ + ": " + reason(full);
       return false;
     }
-    if (!child_.start(picker_, directory_.fd(), dialogue_, error)) return false;
+    const int replies = ::isatty(0) == 1 ? relay_.start(0) : -1;
+    const bool started = child_.start(picker_, directory_.fd(), dialogue_, replies, error);
+    if (replies >= 0) ::close(replies);
+    if (!started) {
+      relay_.stop();
+      return false;
+    }
   }
   return open_list(error);
 }
@@ -180,6 +186,9 @@ PickerSession::End PosixSession::finish(std::string* picked, std::string* error)
   // A list that could not be written whole is never picked from.
   if (broken_) child_.kill();
   const int status = child_.wait();
+  relay_.stop();
+  // Ctrl-D echoed no line end after the prompt.
+  if (relay_.left()) (void)!::write(dialogue_, "\n", 1);
   End end = End::nothing;
   if (broken_) {
     *error = error_;

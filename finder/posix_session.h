@@ -8,6 +8,7 @@
 #include "picker_session.h"
 #include "posix_child.h"
 #include "posix_private_dir.h"
+#include "posix_relay.h"
 
 namespace kav {
 
@@ -24,7 +25,9 @@ inline constexpr std::chrono::microseconds kLastOpenLook{20000};
 /// list is complete. The private directory (posix_private_dir.h) is made
 /// under `tmpdir` with a hidden name (so that no walk lists it) and removed
 /// at every end; an ending signal removes it too (posix_signals.h). The
-/// picker's process is a PosixChild.
+/// picker's process is a PosixChild. When our standard input is a
+/// terminal, the picker's replies come through a PosixReplyRelay, so that
+/// the terminal's end leaves; any other input is the picker's own.
 class PosixSession final : public PickerSession {
  public:
   /// `picker`: the picker's absolute path, or empty when none was found;
@@ -53,6 +56,7 @@ class PosixSession final : public PickerSession {
   std::string tmpdir_;
   PosixPrivateDir directory_;
   int list_ = -1;
+  PosixReplyRelay relay_;  // declared before child_: the picker ends first
   PosixChild child_;
   bool ended_ = false;   // the picker has ended, or closed the list
   bool broken_ = false;  // a write failed: the picker must not finish a partial list

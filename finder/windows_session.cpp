@@ -9,6 +9,7 @@
 
 #include "picker_handoff.h"
 #include "reply_gate.h"
+#include "reply_relay.h"
 #include "windows_child.h"
 #include "windows_signals.h"
 #include "windows_text.h"
@@ -109,43 +110,52 @@ bool write_all(HANDLE to, std::string_view bytes) {
   return true;
 }
 
-// The relay: our standard input, line by line, to the picker, each reply
-// when the gate lets it go (reply_gate.h). At the end of the replies (our
-// input's end, or a Ctrl-Z, which ends the picker's text-mode reading) the
-// picker gets what came after the last line end, and then the end itself,
-// once the list file is complete: from then on it takes every reply as
-// empty and turns page after page.
+// The relay's ends (reply_relay.h): our standard input, and the pipe to
+// the picker, each reply when the gate lets it go (reply_gate.h). A console
+// is a terminal: its end, Ctrl-Z, leaves like q. Any other input's end goes
+// to the picker once the list file is complete: from then on it takes
+// every reply as empty and turns page after page.
 template <typename Relay>
-void relay_replies(const std::shared_ptr<Relay>& relay) {
-  HANDLE from_user = GetStdHandle(STD_INPUT_HANDLE);
-  ReplyGate gate;
-  std::string pending;
-  char piece[4096];
-  for (bool ended = false; !ended;) {
+class RelayPorts final : public ReplyPorts {
+ public:
+  explicit RelayPorts(Relay& relay) : relay_(relay), from_user_(GetStdHandle(STD_INPUT_HANDLE)) {}
+
+  bool from_console() const {
+    DWORD mode = 0;
+    return from_user_ != nullptr && from_user_ != INVALID_HANDLE_VALUE && GetConsoleMode(from_user_, &mode);
+  }
+
+  long read(char* into, std::size_t room) override {
     DWORD got = 0;
-    if (from_user == nullptr || from_user == INVALID_HANDLE_VALUE ||
-        !ReadFile(from_user, piece, sizeof piece, &got, nullptr) || got == 0) {
-      ended = true;
-    } else {
-      pending.append(piece, got);
-      if (const std::size_t end = end_of_replies(pending); end != std::string::npos) {
-        pending.resize(end);
-        ended = true;
-      }
+    if (from_user_ == nullptr || from_user_ == INVALID_HANDLE_VALUE ||
+        !ReadFile(from_user_, into, static_cast<DWORD>(room), &got, nullptr)) {
+      return 0;
     }
-    std::size_t start = 0;
-    for (std::size_t line_end; (line_end = pending.find('\n', start)) != std::string::npos;
-         start = line_end + 1) {
-      const std::string_view line(pending.data() + start, line_end + 1 - start);
-      if (!wait_for_entries(*relay, gate.entries_before(line)) || !write_all(relay->to_picker, line)) return;
-    }
-    pending.erase(0, start);
+    return static_cast<long>(got);
   }
-  if (!pending.empty() && !write_all(relay->to_picker, pending)) return;
-  {
-    std::unique_lock<std::mutex> lock(relay->mutex);
-    relay->changed.wait(lock, [&] { return relay->stopping || relay->walk_ended; });
+
+  bool hand_on(std::string_view bytes) override { return write_all(relay_.to_picker, bytes); }
+
+  bool wait_for_entries(std::size_t entries) override {
+    if (entries != kWalkEnd) return kav::wait_for_entries(relay_, entries);
+    std::unique_lock<std::mutex> lock(relay_.mutex);
+    relay_.changed.wait(lock, [&] { return relay_.stopping || relay_.walk_ended; });
+    return !relay_.stopping;
   }
+
+ private:
+  Relay& relay_;
+  HANDLE from_user_;
+};
+
+template <typename Relay>
+void relay_from_user(const std::shared_ptr<Relay>& relay) {
+  RelayPorts<Relay> ports(*relay);
+  RelayRules rules;
+  rules.from_terminal = ports.from_console();
+  rules.gated = true;
+  rules.ctrl_z_ends = true;
+  (void)relay_replies(ports, rules);
   CloseHandle(relay->to_picker);
   relay->to_picker = nullptr;
 }
@@ -249,7 +259,7 @@ bool WindowsSession::start_picker() {
   relay_->walk_ended = walk_ended_;
   // Detached: it may be waiting for a line on our standard input when we
   // end, which nothing can cut short; what it uses is its own or shared.
-  std::thread([relay = relay_] { relay_replies(relay); }).detach();
+  std::thread([relay = relay_] { relay_from_user(relay); }).detach();
   return true;
 }
 
