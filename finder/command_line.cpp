@@ -294,7 +294,7 @@ std::string usage_text() {
       "shallowest first; at the * prompt type\n"
       "  a digit and Enter   to go to the directory shown under it,\n"
       "  Enter alone         for the next ten,\n"
-      "  q and Enter         to stay here (Ctrl-C too).\n"
+      "  q and Enter         to stay here (Ctrl-D or Ctrl-C too).\n"
       "\n"
       "Options, before the words:\n";
   for (const Option& option : options()) {

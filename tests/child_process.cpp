@@ -252,6 +252,10 @@ StartedChild start_child(const ChildSetup& setup) {
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     ::close(in[1]);
+    if (setup.stdin_fd >= 0) {
+      ::close(in[0]);
+      in[0] = ::dup(setup.stdin_fd);
+    }
     become_child(setup, in[0], out, err, fd3);
   }
   if (setup.own_group) ::setpgid(pid, pid);

@@ -69,6 +69,7 @@ struct ChildSetup {
   bool fd3_pipe = false;                 // descriptor 3 a pipe, read into ChildRun::fd3
   bool own_group = false;                // a process group of its own
   bool close_stdin = false;              // start with standard input closed
+  int stdin_fd = -1;                     // start_child: standard input this (a terminal's), not a pipe
   bool close_stdout = false;             // start with standard output closed
   bool stdout_reader_gone = false;       // standard output a pipe nobody reads
   bool as_nobody = false;                // as root: run as the user "nobody", with no groups

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "child_process.h"
 #include "choose_support.h"
@@ -20,17 +21,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class EndingSignal : public ::testing::TestWithParam<int> {};
+// A signal, and whether the replies come from a terminal (then through
+// kav_choose's relay) or from a pipe (then to the picker itself).
+class EndingSignal : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 // A signal ends kav_choose with 128 plus its number, ends the picker (so
 // nothing is left reading the terminal) and removes the private directory.
 // A fault or an abort does the same and then ends kav_choose by the signal.
 TEST_P(EndingSignal, EndsThePickerAndLeavesNothing) {
+  const auto [signal, at_terminal] = GetParam();
   TempDir tmp;
-  AtThePrompt run(tmp.path());
+  AtThePrompt run(tmp.path(), PromptSetup{false, false, at_terminal});
   ASSERT_EQ(run.shown(), mixedcase_page());
   ASSERT_FALSE(empty_directory(tmp.path()));
-  const int signal = GetParam();
   ::kill(run.child().pid, signal);
   const ChildRun ended = run.end();
   const bool fault = signal == SIGSEGV || signal == SIGABRT;
@@ -42,9 +45,13 @@ TEST_P(EndingSignal, EndsThePickerAndLeavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGSEGV,
-                                           SIGABRT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM,
+                                                              SIGSEGV, SIGABRT),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(sigabbrev_np(std::get<0>(info.param))) +
+                                  (std::get<1>(info.param) ? "_at_a_terminal" : "_from_a_pipe");
+                         });
 
 // SIGKILL leaves kav_choose no time for anything: the picker dies with it
 // all the same, and never reads what the user types next.
@@ -59,18 +66,24 @@ TEST(Choose, ThePickerDiesWithAKilledChooser) {
 }
 
 // Ctrl-Z sends SIGTSTP to the whole foreground group, kav_choose and the
-// picker: neither may stop, or the shell waiting on kav_choose would freeze.
-TEST(Choose, CtrlZAtThePromptStopsNothing) {
+// picker: neither may stop, or the shell waiting on kav_choose would freeze;
+// whether the replies come from a terminal or from a pipe.
+class CtrlZ : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CtrlZ, AtThePromptStopsNothing) {
   TempDir tmp;
-  AtThePrompt run(tmp.path(), PromptSetup{true, false});
+  AtThePrompt run(tmp.path(), PromptSetup{true, false, GetParam()});
   ASSERT_EQ(run.shown(), mixedcase_page());
   ASSERT_EQ(::kill(-run.child().pid, SIGTSTP), 0);
-  ASSERT_EQ(::write(run.child().to_child, "1\n", 2), 2);
+  run.reply("1\n");
   const ChildRun ended = run.end();
   EXPECT_FALSE(ended.timed_out);
   EXPECT_EQ(ended.status, 0);
   EXPECT_EQ(read_until(run.child().out, "deep/er/MIXEDcase", 5), "deep/er/MIXEDcase");
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, CtrlZ, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "at_a_terminal" : "from_a_pipe"; });
 
 // Ctrl-C while the walk goes on, before any picker: kav_choose ends at once
 // with 130. strace makes each directory's listing slow, so that the signal

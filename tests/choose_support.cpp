@@ -6,10 +6,13 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 #include "picker_text.h"
 
@@ -101,11 +104,37 @@ void Mounted::make_read_only() {
   mounted_ = ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0 && mounted_;
 }
 
+Terminal::Terminal() {
+  near_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (near_ < 0 || ::grantpt(near_) != 0 || ::unlockpt(near_) != 0) throw std::runtime_error("no terminal");
+  far_ = ::open(::ptsname(near_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios modes{};
+  if (far_ < 0 || ::tcgetattr(far_, &modes) != 0) throw std::runtime_error("no terminal");
+  modes.c_lflag |= ICANON;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  if (::tcsetattr(far_, TCSANOW, &modes) != 0) throw std::runtime_error("no terminal");
+  end_of_input_ = static_cast<char>(modes.c_cc[VEOF]);
+}
+
+Terminal::~Terminal() {
+  for (const int fd : {near_, far_}) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+void Terminal::type(const std::string& bytes) const {
+  ASSERT_EQ(::write(near_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
 AtThePrompt::AtThePrompt(const std::string& tmpdir, PromptSetup how) {
   make_awkward_tree(tree_.path());
   ChildSetup setup = choose_setup(tree_, tmp_, {"mixedcase"});
   setup.environment.push_back("TMPDIR=" + tmpdir);
   setup.own_group = how.own_group;
+  if (how.at_terminal) {
+    terminal_ = std::make_unique<Terminal>();
+    setup.stdin_fd = terminal_->far_end();
+  }
   if (how.as_nobody) {
     // Both programs where "nobody" may run them, in a tree it may read.
     // (Any failure here throws, and fails the test.)
@@ -131,6 +160,14 @@ AtThePrompt::~AtThePrompt() {
     wait_child(child_.pid, 5);
   }
   for (const int fd : {child_.to_child, child_.out, child_.err, child_.fd3}) ::close(fd);
+}
+
+void AtThePrompt::reply(const std::string& bytes) const {
+  if (terminal_) {
+    terminal_->type(bytes);
+  } else {
+    ASSERT_EQ(::write(child_.to_child, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
 }
 
 ChildRun AtThePrompt::end() {

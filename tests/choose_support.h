@@ -6,6 +6,7 @@
 // picker's prompt, and the file systems a test mounts for itself. POSIX
 // only.
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,10 +59,34 @@ class Mounted {
   bool mounted_ = false;
 };
 
+/// A terminal of the test's own: a pseudo-terminal in canonical mode, as
+/// a shell leaves it for a command, without echo. A child reads its far end.
+class Terminal {
+ public:
+  /// Throws when no pseudo-terminal can be had.
+  Terminal();
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  /// The end a child takes as its standard input.
+  int far_end() const { return far_; }
+  /// Types `bytes`, as a person at the terminal would.
+  void type(const std::string& bytes) const;
+  /// The byte that ends the input at the start of a line (Ctrl-D).
+  char end_of_input() const { return end_of_input_; }
+
+ private:
+  int near_ = -1;
+  int far_ = -1;
+  char end_of_input_ = 0;
+};
+
 /// How AtThePrompt starts kav_choose.
 struct PromptSetup {
-  bool own_group = false;  // in a process group of its own
-  bool as_nobody = false;  // as the user "nobody" (the caller is root)
+  bool own_group = false;    // in a process group of its own
+  bool as_nobody = false;    // as the user "nobody" (the caller is root)
+  bool at_terminal = false;  // its replies typed at a Terminal, not given by a pipe
 };
 
 /// `kav_choose mixedcase` started on the awkward tree with `tmpdir` as its
@@ -79,10 +104,14 @@ class AtThePrompt {
   const std::string& tree() const { return tree_.path(); }
   const StartedChild& child() const { return child_; }
 
+  /// Gives kav_choose the reply bytes `bytes`, typed or through its pipe.
+  void reply(const std::string& bytes) const;
+
   /// Waits for kav_choose to end.
   ChildRun end();
 
  private:
+  std::unique_ptr<Terminal> terminal_;
   TempDir tree_;
   TempDir tmp_;
   TempDir programs_;
