@@ -19,7 +19,8 @@ namespace {
 
 class TerminalPorts final : public ReplyPorts {
  public:
-  TerminalPorts(int from_user, int to_picker, int wake) : from_user_(from_user), to_picker_(to_picker), wake_(wake) {}
+  TerminalPorts(int from_user, int to_picker, int wake)
+      : from_user_(from_user), to_picker_(to_picker), wake_(wake) {}
 
   long read(char* into, std::size_t room) override {
     for (;;) {

@@ -18,7 +18,8 @@ namespace kav {
 /// every end. The picker starts once its first page is whole in the file
 /// (or the walk has ended) and gets its replies through a pipe from a
 /// thread of ours that reads our standard input and holds each request for
-/// the next page until that page is whole in the file (reply_gate.h).
+/// the next page until that page is whole in the file (reply_gate.h); a
+/// console's end of input leaves like q (reply_relay.h).
 /// Its output is the console (standard error where there is none), so
 /// that kav_choose's standard output carries the chosen path only.
 class WindowsSession final : public PickerSession {

@@ -45,8 +45,8 @@ TEST_P(EndingSignal, EndsThePickerAndLeavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM,
-                                                              SIGSEGV, SIGABRT),
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+                                                              SIGALRM, SIGSEGV, SIGABRT),
                                             ::testing::Bool()),
                          [](const auto& info) {
                            return std::string(sigabbrev_np(std::get<0>(info.param))) +

@@ -48,7 +48,11 @@ const std::vector<Typed> kTyped = {
      "\n" + first_page() + "*\n" + second_page() + "*\n",
      1,
      ""},
-    {"ctrl_d_after_the_help_text", {"x\n", std::string(1, kEnd)}, "\n" + first_page() + "*" + kHelp + "*\n", 1, ""},
+    {"ctrl_d_after_the_help_text",
+     {"x\n", std::string(1, kEnd)},
+     "\n" + first_page() + "*" + kHelp + "*\n",
+     1,
+     ""},
     // The first Ctrl-D hands on the 3 unfinished, the second is the end:
     // the line is dropped, and nothing is picked.
     {"a_line_left_unfinished_is_dropped", {"3" + std::string(2, kEnd)}, "\n" + first_page() + "*\n", 1, ""},

@@ -67,7 +67,7 @@ struct Relayed {
 
 const RelayRules kTerminal{true, false, false};
 const RelayRules kPipe{false, false, false};
-const RelayRules kConsole{true, true, true};      // Windows, typed
+const RelayRules kConsole{true, true, true};       // Windows, typed
 const RelayRules kWindowsPipe{false, true, true};  // Windows, from a pipe or a file
 
 const std::string kPage2 = std::to_string(2 * kPage);
@@ -83,8 +83,16 @@ const std::vector<Relayed> kRelayed = {
      {"a\nb\n", "c", "\n"},
      {"a\n", "taken", "b\n", "taken", "c\n", "taken", "q\n"},
      RelayEnd::left},
-    {"ctrl_d_alone_on_a_line_at_a_terminal", kTerminal, {"\n", "\x04\n", "1\n"}, {"\n", "taken", "q\n"}, RelayEnd::left},
-    {"ctrl_d_with_more_on_its_line_is_a_reply", kTerminal, {"\x04x\n"}, {"\x04x\n", "taken", "q\n"}, RelayEnd::left},
+    {"ctrl_d_alone_on_a_line_at_a_terminal",
+     kTerminal,
+     {"\n", "\x04\n", "1\n"},
+     {"\n", "taken", "q\n"},
+     RelayEnd::left},
+    {"ctrl_d_with_more_on_its_line_is_a_reply",
+     kTerminal,
+     {"\x04x\n"},
+     {"\x04x\n", "taken", "q\n"},
+     RelayEnd::left},
     {"ctrl_d_from_a_pipe_is_a_reply", kPipe, {"\x04\n"}, {"\x04\n", "taken"}, RelayEnd::ended},
     {"console_ctrl_d_line_in_cr_lf", kConsole, {"\x04\r\n"}, {"q\n"}, RelayEnd::left},
     {"console_ctrl_z_is_its_end",
@@ -95,7 +103,8 @@ const std::vector<Relayed> kRelayed = {
     {"gated_pages_wait_and_the_end_waits_for_the_walk",
      kWindowsPipe,
      {"\n", "x\n", "\r\n", "7"},
-     {"wait " + kPage2, "\n", "taken", "wait 0", "x\n", "taken", "wait " + kPage3, "\r\n", "taken", "7", "wait end"},
+     {"wait " + kPage2, "\n", "taken", "wait 0", "x\n", "taken", "wait " + kPage3, "\r\n", "taken", "7",
+      "wait end"},
      RelayEnd::ended},
     {"gated_ctrl_z_ends_a_pipe_too",
      kWindowsPipe,
