@@ -12,7 +12,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "posix_lister.h"
+#include "posix_descriptor_limit.h"
 #include "posix_signals.h"
 
 namespace kav {
@@ -20,6 +20,19 @@ namespace kav {
 namespace {
 
 std::string reason(int error) { return std::strerror(error); }
+
+// The picker an ending signal kills and reaps: plain data in static
+// storage, as a signal handler reads it. A run starts one at a time.
+volatile pid_t running_picker = 0;
+int picker_hook = -1;
+
+void end_running_picker() {
+  const pid_t picker = running_picker;
+  if (picker > 0) {
+    ::kill(picker, SIGKILL);
+    ::waitpid(picker, nullptr, 0);
+  }
+}
 
 }  // namespace
 
@@ -75,7 +88,8 @@ bool PosixChild::start(const std::string& program, int directory, int output, in
   }
   ::close(report[1]);
   pid_ = pid;
-  record_picker(pid);
+  running_picker = pid;
+  picker_hook = add_signal_hook(end_running_picker);
   int failure = 0;
   ssize_t got = 0;
   do {
@@ -112,7 +126,9 @@ int PosixChild::wait() {
   const EndSignalsHeld held;
   int status = 0;
   ::waitpid(pid_, &status, 0);
-  record_picker(0);
+  remove_signal_hook(picker_hook);
+  picker_hook = -1;
+  running_picker = 0;
   pid_ = -1;
   ended_ = true;
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

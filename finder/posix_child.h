@@ -10,8 +10,8 @@ namespace kav {
 /// The picker's process on POSIX: started in a directory of its own with
 /// its output on a given descriptor, watched without being reaped, and
 /// reaped only with the ending signals held, so that a signal handler
-/// never kills a process id that is no longer ours. It is recorded for the
-/// handler (posix_signals.h) while it runs.
+/// never kills a process id that is no longer ours. While it runs, an
+/// ending signal kills and reaps it (a hook of posix_signals.h).
 class PosixChild {
  public:
   PosixChild() = default;

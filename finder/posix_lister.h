@@ -50,15 +50,6 @@ class PosixTree {
   DirectoryCache cache_;
 };
 
-/// Raises the soft limit on open descriptors as far as the hard one allows
-/// (up to a point), and returns it.
-std::size_t raise_descriptor_limit();
-
-/// Gives back the soft limit that raise_descriptor_limit() raised: in a
-/// child just forked, before it runs another program, which must start
-/// with the limits the user gave. Safe after fork.
-void restore_descriptor_limit();
-
 }  // namespace kav
 
 #endif  // KAV_FINDER_POSIX_LISTER_H_

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 
 #include "picker_handoff.h"
@@ -25,6 +26,27 @@ constexpr char kPrefix[] = ".kav.";
 constexpr std::size_t kPrefixSize = sizeof kPrefix - 1;
 constexpr std::size_t kRandomLetters = 6;
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// The directory an ending signal removes: plain data in static storage,
+// as a signal handler reads it. A run makes one at a time.
+struct Recorded {
+  int parent;
+  int dir;
+  char name[NAME_MAX + 1];
+};
+Recorded recorded;
+int recorded_hook = -1;
+
+void remove_recorded() { remove_private_dir_at(recorded.parent, recorded.name, recorded.dir); }
+
+void record(int parent, const std::string& name, int dir) {
+  const std::size_t size = name.size() < sizeof recorded.name ? name.size() : sizeof recorded.name - 1;
+  std::memcpy(recorded.name, name.data(), size);
+  recorded.name[size] = '\0';
+  recorded.parent = parent;
+  recorded.dir = dir;
+  recorded_hook = add_signal_hook(remove_recorded);
+}
 
 bool is_letter_or_digit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -130,14 +152,19 @@ bool PosixPrivateDir::make(const std::string& tmpdir, std::string* error) {
   }
   while (::flock(dir_, LOCK_EX) != 0 && errno == EINTR) {
   }
-  record_private_dir(parent_, name_, dir_);
+  record(parent_, name_, dir_);
   if (::mkfifoat(dir_, kListName, 0600) != 0) return failed("cannot make the list's pipe", errno);
   return true;
 }
 
 void PosixPrivateDir::remove() {
   if (dir_ >= 0) {
-    remove_recorded_dir();
+    {
+      const EndSignalsHeld held;
+      remove_recorded();
+      remove_signal_hook(recorded_hook);
+      recorded_hook = -1;
+    }
     ::close(dir_);
     dir_ = -1;
   }

@@ -47,8 +47,8 @@ class PosixPrivateDir {
   PosixPrivateDir& operator=(const PosixPrivateDir&) = delete;
 
   /// Removes what killed runs left under `tmpdir`, then makes the
-  /// directory there, locks it, makes the list's pipe in it and records it
-  /// for an ending signal (posix_signals.h) to remove. Call with the ending
+  /// directory there, locks it, makes the list's pipe in it and adds the
+  /// hook by which an ending signal removes it (posix_signals.h). Call with the ending
   /// signals held. Returns false, with `*error` saying why, when it cannot.
   bool make(const std::string& tmpdir, std::string* error);
 

@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "cpu_count.h"
 #include "directory_cache.h"
+#include "posix_descriptor_limit.h"
 #include "posix_signals.h"
 #include "read_ahead.h"
 
@@ -48,20 +50,54 @@ std::string temporary_directory() {
   return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
 }
 
+namespace {
+
+// The progress line an ending signal blanks out before the shell's prompt
+// comes: plain data in static storage, as a signal handler reads it.
+// `progress_columns` 0: no line stands.
+volatile std::sig_atomic_t progress_fd = -1;
+volatile std::sig_atomic_t progress_columns = 0;
+
+// Blanks out the progress line and leaves the cursor at its start.
+void blank_progress_line() {
+  const int columns = progress_columns;
+  if (columns <= 0) return;
+  static constexpr char kBlanks[] = "                                                                ";
+  constexpr int kMost = sizeof kBlanks - 1;
+  (void)!::write(progress_fd, "\r", 1);
+  for (int left = columns - 1; left > 0;) {
+    const int piece = left < kMost ? left : kMost;
+    const ssize_t wrote = ::write(progress_fd, kBlanks, static_cast<std::size_t>(piece));
+    if (wrote <= 0) break;
+    left -= static_cast<int>(wrote);
+  }
+  (void)!::write(progress_fd, "\r", 1);
+}
+
+}  // namespace
+
 // Where the progress line is drawn. What it writes either draws the line
 // or blanks it out; while one stands, an ending signal blanks it.
 class PosixConsole::DescriptorSink final : public ProgressSink {
  public:
-  DescriptorSink(int fd, int columns) : fd_(fd), columns_(columns) {}
+  DescriptorSink(int fd, int columns) : fd_(fd), columns_(columns) {
+    progress_fd = fd;
+    hook_ = add_signal_hook(blank_progress_line);
+  }
+  ~DescriptorSink() override { remove_signal_hook(hook_); }
+  DescriptorSink(const DescriptorSink&) = delete;
+  DescriptorSink& operator=(const DescriptorSink&) = delete;
+
   void write(std::string_view bytes) override {
     const bool drawn = bytes.find_first_not_of("\r ") != std::string_view::npos;
     (void)write_all(fd_, bytes);
-    record_progress_line(fd_, drawn ? columns_ : 0);
+    progress_columns = drawn ? columns_ : 0;
   }
 
  private:
   int fd_;
   int columns_;
+  int hook_;
 };
 
 PosixConsole::PosixConsole() = default;

@@ -1,81 +1,45 @@
 #include "posix_signals.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <climits>
+#include <atomic>
 #include <csignal>
-#include <cstring>
-
-#include "posix_private_dir.h"
 
 namespace kav {
 
 namespace {
 
 // Every signal that would end kav_choose and can be caught: each ends it
-// at once with 128 plus its number, the picker and the private directory
-// gone first.
+// at once with 128 plus its number, once the hooks have run.
 constexpr std::array<int, 11> kEndSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,  SIGUSR2,
                                              SIGALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGVTALRM};
-// A fault, or an abort: the picker and the directory go, then the signal
-// takes its course (a core dump, the status of a signal's death).
+// A fault, or an abort: the hooks run, then the signal takes its course
+// (a core dump, the status of a signal's death).
 constexpr std::array<int, 7> kFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
 
-// What a signal handler must remove: kept where it can read it without
-// allocating. Plain data in static storage, so nothing is constructed.
-struct Leftovers {
-  volatile std::sig_atomic_t armed;
-  volatile pid_t picker;
-  int parent;
-  int dir;
-  char name[NAME_MAX + 1];
-};
-Leftovers leftovers;
+// The hooks, from the bottom of the table up to `hooks_in`; a slot taken
+// out holds null. Atomic, so that a fault on another thread never reads a
+// slot half written; constant-initialised, so nothing is constructed.
+static_assert(std::atomic<SignalHook>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "a signal handler may only use atomics that are free of locks");
+std::array<std::atomic<SignalHook>, kMostSignalHooks> hooks{};
+std::atomic<int> hooks_in{0};
 
-// The progress line on the terminal, if one stands there.
-volatile std::sig_atomic_t progress_fd = -1;
-volatile std::sig_atomic_t progress_columns = 0;
-
-// Blanks out the progress line and leaves the cursor at its start.
-void blank_progress_line() {
-  const int columns = progress_columns;
-  if (columns <= 0) return;
-  static constexpr char kBlanks[] = "                                                                ";
-  constexpr int kMost = sizeof kBlanks - 1;
-  (void)!::write(progress_fd, "\r", 1);
-  for (int left = columns - 1; left > 0;) {
-    const int piece = left < kMost ? left : kMost;
-    const ssize_t wrote = ::write(progress_fd, kBlanks, static_cast<std::size_t>(piece));
-    if (wrote <= 0) break;
-    left -= static_cast<int>(wrote);
-  }
-  (void)!::write(progress_fd, "\r", 1);
-}
-
-void remove_leftovers() { remove_private_dir_at(leftovers.parent, leftovers.name, leftovers.dir); }
-
-void end_picker_and_remove() {
-  if (leftovers.armed != 0) {
-    const pid_t picker = leftovers.picker;
-    if (picker > 0) {
-      ::kill(picker, SIGKILL);
-      ::waitpid(picker, nullptr, 0);
-    }
-    remove_leftovers();
+void run_hooks() {
+  for (int slot = hooks_in.load(std::memory_order_acquire) - 1; slot >= 0; --slot) {
+    const SignalHook hook = hooks[static_cast<std::size_t>(slot)].load(std::memory_order_acquire);
+    if (hook != nullptr) hook();
   }
 }
 
 extern "C" void end_on_signal(int signal) {
-  blank_progress_line();
-  end_picker_and_remove();
+  run_hooks();
   ::_exit(128 + signal);
 }
 
 extern "C" void end_on_fault(int signal) {
-  blank_progress_line();
-  end_picker_and_remove();
+  run_hooks();
   struct sigaction fall {};
   fall.sa_handler = SIG_DFL;
   sigemptyset(&fall.sa_mask);
@@ -92,12 +56,6 @@ sigset_t end_signals() {
   sigemptyset(&set);
   for (const int signal : kEndSignals) sigaddset(&set, signal);
   return set;
-}
-
-void copy_name(const std::string& name, char* to, std::size_t room) {
-  const std::size_t size = name.size() < room ? name.size() : room - 1;
-  std::memcpy(to, name.data(), size);
-  to[size] = '\0';
 }
 
 }  // namespace
@@ -157,31 +115,22 @@ AllSignalsHeld::AllSignalsHeld() {
 
 AllSignalsHeld::~AllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
-void record_private_dir(int parent, const std::string& name, int dir) {
+int add_signal_hook(SignalHook hook) {
   const EndSignalsHeld held;
-  copy_name(name, leftovers.name, sizeof leftovers.name);
-  leftovers.parent = parent;
-  leftovers.dir = dir;
-  leftovers.picker = 0;
-  leftovers.armed = 1;
+  const int slot = hooks_in.load(std::memory_order_relaxed);
+  if (slot >= kMostSignalHooks) return -1;
+  hooks[static_cast<std::size_t>(slot)].store(hook, std::memory_order_release);
+  hooks_in.store(slot + 1, std::memory_order_release);
+  return slot;
 }
 
-void record_picker(pid_t picker) {
+void remove_signal_hook(int handle) {
+  if (handle < 0 || handle >= kMostSignalHooks) return;
   const EndSignalsHeld held;
-  leftovers.picker = picker;
-}
-
-void record_progress_line(int fd, int columns) {
-  const EndSignalsHeld held;
-  progress_fd = fd;
-  progress_columns = columns;
-}
-
-void remove_recorded_dir() {
-  const EndSignalsHeld held;
-  if (leftovers.armed == 0) return;
-  remove_leftovers();
-  leftovers.armed = 0;
+  hooks[static_cast<std::size_t>(handle)].store(nullptr, std::memory_order_release);
+  int in = hooks_in.load(std::memory_order_relaxed);
+  while (in > 0 && hooks[static_cast<std::size_t>(in - 1)].load(std::memory_order_relaxed) == nullptr) --in;
+  hooks_in.store(in, std::memory_order_release);
 }
 
 }  // namespace kav

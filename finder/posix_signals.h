@@ -1,21 +1,22 @@
 #ifndef KAV_FINDER_POSIX_SIGNALS_H_
 #define KAV_FINDER_POSIX_SIGNALS_H_
 
-// Process-wide signal handling on POSIX, and what an ending signal must
-// clean up: the private directory with its two files, and the picker.
-// Everything here that a handler reads is plain data in static storage.
+// Process-wide signal handling on POSIX, and a fixed table of hooks that an
+// ending signal runs before the process ends. The module knows none of
+// what they clean up: the private directory, the picker's process and the
+// progress line each add their own hook. Everything here that a handler
+// reads is plain data in static storage.
 
 #include <sys/types.h>
 
 #include <csignal>
-#include <string>
 
 namespace kav {
 
 /// Makes SIGINT, SIGTERM, SIGHUP, SIGQUIT and every other signal that
 /// would end kav_choose and can be caught (SIGUSR1, SIGALRM, ...) end it
-/// at once with 128 plus the signal's number, after ending the recorded
-/// picker and removing the recorded private directory; a fault or an abort
+/// at once with 128 plus the signal's number, after running the hooks
+/// (add_signal_hook()); a fault or an abort
 /// (SIGSEGV, SIGABRT, ...) does the same and then ends it by that signal; ignores SIGPIPE, so that a
 /// picker gone shows as a failed write, and SIGTSTP, so that Ctrl-Z at the
 /// picker's prompt cannot stop the command that the user's shell is waiting
@@ -54,23 +55,22 @@ class AllSignalsHeld {
   sigset_t before_{};
 };
 
-/// Records the private directory for an ending signal to remove: its
-/// descriptor `dir`, and its `name` (at most NAME_MAX bytes) in the
-/// directory `parent` (see remove_private_dir_at()).
-void record_private_dir(int parent, const std::string& name, int dir);
+/// A clean-up that an ending signal or a fault runs before the process
+/// ends. It runs in a signal handler: it may call only the functions that
+/// are safe there, and read only plain data in static storage.
+using SignalHook = void (*)();
 
-/// Records the picker's process for an ending signal to kill and reap;
-/// 0 when there is none any more.
-void record_picker(pid_t picker);
+/// How many hooks may be in at once.
+inline constexpr int kMostSignalHooks = 8;
 
-/// Records that a progress line stands on the terminal `fd`, drawn within
-/// `columns` columns, for an ending signal to blank out before the shell's
-/// prompt comes; `columns` 0: none stands now.
-void record_progress_line(int fd, int columns);
+/// Adds `hook`: an ending signal runs the hooks that are in, the one added
+/// last first. Returns the handle that takes it out again, or -1 when the
+/// table is full (kMostSignalHooks are in, or the last slot is taken).
+int add_signal_hook(SignalHook hook);
 
-/// Removes the recorded private directory now, with its two files, and
-/// forgets it; the descriptors stay open.
-void remove_recorded_dir();
+/// Takes out the hook of `handle`, from add_signal_hook(); -1 does nothing.
+/// Once this returns, no handler runs it.
+void remove_signal_hook(int handle);
 
 }  // namespace kav
 

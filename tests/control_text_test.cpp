@@ -45,7 +45,9 @@ TEST(ControlText, ControlsShownAsMarks) {
       {"plain", "plain", "plain"},
       {"a\x1b[2J\tb\x7f", "a?[2J?b?", "a?[2J?b?"},
       {std::string("a\0b", 3), "a?b", "a?b"},
-      {"a\xc2\x9b" "2J", "a?2J", "a\xc2?2J"},  // CSI: one character in UTF-8, a byte in 8 bits
+      {"a\xc2\x9b"
+       "2J",
+       "a?2J", "a\xc2?2J"},  // CSI: one character in UTF-8, a byte in 8 bits
       {"caf\xc3\xa9", "caf\xc3\xa9", "caf\xc3\xa9"},
       {"\xe2\x80\x9b", "\xe2\x80\x9b", "\xe2??"},  // U+201B stays a character in UTF-8
       {"\xc2", "\xc2", "\xc2"},
