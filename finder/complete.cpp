@@ -11,10 +11,12 @@ namespace {
 
 class Names : public CandidateSink {
  public:
-  Names(std::size_t most, char separator, const std::function<bool()>& time_is_up)
-      : most_(most), separator_(separator), time_is_up_(time_is_up) {}
+  Names(std::size_t most, char separator, const std::function<bool()>& time_is_up, PathWriter* writer)
+      : most_(most), separator_(separator), time_is_up_(time_is_up), writer_(writer) {}
 
   bool candidate(std::string_view path) override {
+    LeftOut why{};
+    if (writer_ != nullptr && !writer_->write(path, written_, &why)) return true;
     const std::size_t cut = path.rfind(separator_);
     const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
     if (seen_.emplace(name).second) names_.emplace_back(name);
@@ -31,6 +33,8 @@ class Names : public CandidateSink {
   const std::size_t most_;
   const char separator_;
   const std::function<bool()>& time_is_up_;
+  PathWriter* writer_;
+  std::string written_;
   std::set<std::string, std::less<>> seen_;
   std::vector<std::string> names_;
 };
@@ -39,9 +43,9 @@ class Names : public CandidateSink {
 
 std::vector<std::string> complete_names(Lister& lister, const Matcher& matcher, std::size_t most,
                                         char separator, const WalkLimits& limits,
-                                        const std::function<bool()>& time_is_up) {
+                                        const std::function<bool()>& time_is_up, PathWriter* writer) {
   if (most == 0) return {};
-  Names names(most, separator, time_is_up);
+  Names names(most, separator, time_is_up, writer);
   (void)walk(lister, matcher, names, separator, limits);
   return names.take();
 }

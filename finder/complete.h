@@ -9,6 +9,7 @@
 
 #include "lister.h"
 #include "matcher.h"
+#include "path_writer.h"
 #include "walk.h"
 
 namespace kav {
@@ -26,11 +27,15 @@ constexpr std::size_t kCompletionAlone = 64;
 /// at most `most` of them. The walk stops as soon as it has them all, so it
 /// reads only as many levels as it needs, and keeps within `limits` as the
 /// search does; it stops too as soon as `time_is_up` (when given; asked
-/// after each directory) says so. Candidates whose paths hold a control
-/// character are not offered.
+/// after each directory) says so. Only the candidates that a search would
+/// hand on give their names: not those whose paths hold a control
+/// character, nor, when there is a `writer`, those it leaves out (as the
+/// search's writer does: paths the terminal would not show as they are,
+/// paths too long to enter, paths the user may not enter).
 std::vector<std::string> complete_names(Lister& lister, const Matcher& matcher, std::size_t most,
                                         char separator, const WalkLimits& limits = {},
-                                        const std::function<bool()>& time_is_up = nullptr);
+                                        const std::function<bool()>& time_is_up = nullptr,
+                                        PathWriter* writer = nullptr);
 
 /// A time_is_up for complete_names(): true from kCompletionTime on.
 std::function<bool()> completion_clock();

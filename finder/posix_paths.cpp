@@ -54,9 +54,15 @@ bool posix_destination(std::string_view chosen, const char* pwd, bool absolute_a
     const int failure = errno;
     if (at != AT_FDCWD) ::close(at);
     if (below < 0) {
-      *error = "'" + path + "' is not the directory that was listed any more: " +
-               (failure == ENOTDIR || failure == ELOOP ? std::string("a link or a file stands in its way now")
-                                                       : std::string(std::strerror(failure)));
+      // Only a name that leads nowhere, or elsewhere, says that the path
+      // changed; any other failure says nothing of the sort.
+      if (failure == ENOENT || failure == ENOTDIR || failure == ELOOP) {
+        *error = "'" + path + "' is not the directory that was listed any more: " +
+                 (failure == ENOENT ? std::string(std::strerror(failure))
+                                    : std::string("a link or a file stands in its way now"));
+      } else {
+        *error = "cannot open '" + path + "': " + std::strerror(failure);
+      }
       return false;
     }
     at = below;

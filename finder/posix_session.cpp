@@ -194,22 +194,37 @@ PickerSession::End PosixSession::finish(std::string* picked, std::string* error)
     *error = error_;
     end = End::failed;
   } else {
+    // A selection we cannot read is our failure, not the picker's.
     end = settle_picker_end(
         static_cast<unsigned long>(status), [this](std::string* bytes) { return read_selection_file(bytes); },
         picked, error);
+    if (end == End::failed && !unread_.empty()) *error = unread_;
   }
   directory_.remove();
   return end;
 }
 
-bool PosixSession::read_selection_file(std::string* bytes) const {
-  const int fd = ::openat(directory_.fd(), kSelectionName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+bool PosixSession::read_selection_file(std::string* bytes) {
+  const auto failed = [&](int code) {
+    unread_ = "cannot read kav_picker's selection in " + tmpdir_ + ": " + reason(code);
+    return false;
+  };
+  int fd = -1;
+  do {
+    fd = ::openat(directory_.fd(), kSelectionName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  // No file at all: the picker left none.
+  if (fd < 0) return errno == ENOENT ? false : failed(errno);
   char piece[64 * 1024];
   for (;;) {
     const ssize_t got = ::read(fd, piece, sizeof piece);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got < 0) {
+      const int code = errno;
+      ::close(fd);
+      return failed(code);
+    }
+    if (got == 0) break;
     bytes->append(piece, static_cast<std::size_t>(got));
   }
   ::close(fd);

@@ -48,7 +48,9 @@ class PosixSession final : public PickerSession {
   bool open_list(std::string* error);
   bool flush(bool all);
   bool picker_running();
-  bool read_selection_file(std::string* bytes) const;
+  // Reads the selection file into `*bytes`. Returns false when it cannot:
+  // unread_ then says why, unless the picker left no file.
+  bool read_selection_file(std::string* bytes);
 
   std::string picker_;
   std::string missing_;
@@ -63,6 +65,7 @@ class PosixSession final : public PickerSession {
   bool picker_missing_ = false;
   std::string error_;    // why the list could not be written
   std::string pending_;  // written to the pipe when the picker takes it
+  std::string unread_;   // why the selection file could not be read
   long lines_written_ = 0;
   std::chrono::steady_clock::time_point last_look_{};
 };

@@ -64,11 +64,12 @@ class Run {
     try {
       const Matcher matcher(line.words);
       const std::unique_ptr<Lister> lister = lister_of_tree(kCompletionAlone);
+      // The names of what the search would offer, and of nothing else.
+      ShellTextWriter shell_writer(line.text, tree_.separator(), console_.path_writer());
       std::string shown;
       for (const std::string& name :
-           complete_names(*lister, matcher, line.most, tree_.separator(), line.limits, time_is_up)) {
-        LeftOut why{};
-        if (!shell_takes(line.text, tree_.separator(), name, &why)) continue;
+           complete_names(*lister, matcher, line.most, tree_.separator(), line.limits, time_is_up,
+                          writer_for(line.text, shell_writer))) {
         if (!console_.console_name(name, shown)) continue;
         names += shown;
         names += console_.line_end();
@@ -90,9 +91,8 @@ class Run {
       if (terminal != nullptr)
         progress.emplace(environment_.clock(), *terminal, searched_for(line.words), columns);
       ShellTextWriter shell_writer(line.text, tree_.separator(), console_.path_writer());
-      PathWriter* writer = line.text == ShellText::bytes ? console_.path_writer() : &shell_writer;
-      outcome = search(*lister, matcher, session_, tree_.separator(), writer, line.limits,
-                       progress ? &*progress : nullptr);
+      outcome = search(*lister, matcher, session_, tree_.separator(), writer_for(line.text, shell_writer),
+                       line.limits, progress ? &*progress : nullptr);
     } catch (const std::bad_alloc&) {
       say("out of memory");
       return ExitStatus::failure;
@@ -101,6 +101,13 @@ class Run {
   }
 
  private:
+  // How candidates are written for the shell whose text is `text`:
+  // `shell_writer` (made for it) when it leaves any out, else the console's
+  // own writer.
+  PathWriter* writer_for(ShellText text, ShellTextWriter& shell_writer) {
+    return text == ShellText::bytes ? console_.path_writer() : &shell_writer;
+  }
+
   // A lister of the tree that reads ahead on as many threads as help, once
   // the walk has read `alone` directories itself.
   std::unique_ptr<Lister> lister_of_tree(std::size_t alone) {

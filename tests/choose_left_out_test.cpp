@@ -1,6 +1,7 @@
 // What kav_choose leaves out of the candidates and counts, on real trees:
 // names with control characters by the locale's encoding, what the user may
-// not enter, paths too long to enter; and a start it cannot read.
+// not enter, paths too long to enter; and a start it cannot read. What it
+// leaves out, completion does not offer.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,6 +22,20 @@ namespace kavtest {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What completing `word` offers, run as `setup` runs the search: the names
+// of what the search keeps, and of nothing it leaves out.
+std::string completed(ChildSetup setup, const std::string& word) {
+  setup.command.resize(1);
+  setup.command.insert(setup.command.end(), {"--complete", "100", word});
+  const ChildRun run = run_picker(setup);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return run.out;
+}
+
+// The last name of `path`, on a line of its own.
+std::string name_line(const std::string& path) { return fs::path(path).filename().string() + "\n"; }
 
 // C1 controls (U+0080 to U+009F) are left out and counted with the C0
 // ones: in a UTF-8 locale as characters, in an 8-bit one as bytes. Each row
@@ -50,6 +65,7 @@ TEST_P(C1Controls, AreLeftOutByTheLocalesEncoding) {
             "kav: " + kav::left_out_message(kav::LeftOut::control_character, row.left_out, 0) + "\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.fd3, "") << "one candidate left: no picker";
+  EXPECT_EQ(completed(setup, "src"), name_line(row.kept));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,6 +116,7 @@ TEST(Choose, WhatTheUserMayNotEnterIsLeftOutAndCounted) {
   EXPECT_EQ(run.err, "kav: " + kav::left_out_message(kav::LeftOut::not_searchable, 3, 0) + "\nkav: " +
                          kav::unreadable_message({"shut/target", "shut_deeper/in/target"}, 2) + "\n");
   EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(completed(setup, "target"), "a_target\n");
 }
 
 // A starting directory that cannot be read is named as such, not taken for
@@ -179,6 +196,7 @@ TEST(Choose, APathTooLongToEnterIsLeftOutAndCounted) {
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(run.err, "kav: " + kav::left_out_message(kav::LeftOut::too_long, 2, 0) + "\n");
   EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(completed(setup, "target"), name_line(fits));
   remove_deep(tree.path());
 }
 

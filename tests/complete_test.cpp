@@ -64,5 +64,31 @@ TEST(Complete, OffersWhatItHasFoundWhenTimeIsUp) {
   EXPECT_EQ(tree.listed, (Names{"", "a", "b"}));
 }
 
+// Leaves out every path that holds a '#', as a platform's writer leaves out
+// what its shell could not enter.
+class NoHash : public PathWriter {
+ public:
+  bool write(std::string_view path, std::string& out, LeftOut* why) override {
+    if (path.find('#') != std::string_view::npos) {
+      *why = LeftOut::not_searchable;
+      return false;
+    }
+    out.assign(path);
+    return true;
+  }
+};
+
+// Only what the search would hand on gives a name, and the names counted
+// toward the most are those offered: a name whose first candidate is left
+// out comes from a later one.
+TEST(Complete, OffersOnlyTheNamesOfWhatTheWriterHandsOn) {
+  VirtualTree tree;
+  for (const char* path : {"x#", "x1", "#sh/x2", "a/x3", "b/x2", "c/x4"}) tree.add(path);
+  const kavtest::LocaleScope locale("C");
+  const Matcher matcher({"x"});
+  NoHash writer;
+  EXPECT_EQ(complete_names(tree, matcher, 3, '/', {}, nullptr, &writer), (Names{"x1", "x3", "x2"}));
+}
+
 }  // namespace
 }  // namespace kav

@@ -128,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SeveralWords{{"a", "b", "c"}, {"ab", "c"}, false},
                       SeveralWords{{"a", "b", "c"}, {"b", "a", "c"}, false},
                       SeveralWords{{"a", "b", "c"}, {"a", "b", "a", "c"}, true},
+                      // The first word is never passed over for a later one.
+                      SeveralWords{{"a", "b", "c"}, {"b", "b", "c"}, false},
                       // Found as early as they can be, so a later repeat does no harm.
                       SeveralWords{{"x", "y"}, {"x", "x", "x", "y"}, true},
                       SeveralWords{{"x", "y"}, {"y", "x"}, false}));

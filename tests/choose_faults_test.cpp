@@ -1,0 +1,233 @@
+// kav_choose, with its picker, when one system call fails: strace makes it
+// fail (-e inject), and each row says which call, with which error, and
+// what must follow: the exit status, the message, the path written, and
+// nothing left in $TMPDIR. Where strace cannot trace (no ptrace), every row
+// is skipped and says why.
+//
+// A row may limit its fault to the calls on one path (strace -P): a
+// directory of the tree, or a name in the private directory. Its count
+// ("when") is then of those calls alone, in each process and thread
+// apart. The runs are held to one CPU, so that the walk reads on one thread
+// and the counts do not hang on which thread reads what.
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "choose_support.h"
+#include "messages.h"
+
+namespace kavtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names long enough that the starting directory takes several reads: a
+// listing is read 32 KiB at a time.
+constexpr int kWide = 600;
+const std::string kPad(60, 'p');
+
+// The tree every row runs in: the wide top, three candidates for "target"
+// (one below "sub"), and "only_one".
+void make_tree(const TempDir& tree) {
+  for (int i = 0; i < kWide; ++i) fs::create_directory(tree / ("pad_" + std::to_string(i) + "_" + kPad));
+  for (const char* path : {"target_one", "target_two", "sub/target_sub", "only_one"})
+    fs::create_directories(tree / path);
+}
+
+// Whether strace can trace a child here; `*why` says why not.
+bool strace_works(std::string* why) {
+  ChildSetup setup;
+  setup.command = {"strace", "-f", "-qq", "-o", "/dev/null", "true"};
+  setup.dir = "/";
+  const ChildRun run = run_picker(setup);
+  *why = run.err;
+  return run.status == 0;
+}
+
+// One CPU that this process may run on, for taskset.
+std::string one_cpu() {
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (::sched_getaffinity(0, sizeof mask, &mask) == 0) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &mask)) return std::to_string(cpu);
+    }
+  }
+  return "0";
+}
+
+struct Injected {
+  const char* name;
+  std::vector<std::string> args;  // kav_choose's options and words
+  std::string only_on;            // strace -P: a path, relative to the tree ("." its top); "-": any
+  std::string fault;              // SYSCALL:error=ERRNO[:when=N]
+  const char* replies;            // to the picker
+  int status;
+  std::string err;  // "{tmp}" stands for $TMPDIR
+  std::string out;
+};
+
+void PrintTo(const Injected& row, std::ostream* out) { *out << row.name; }
+
+std::string with_tmp(std::string text, const std::string& tmp) {
+  for (std::size_t at = text.find("{tmp}"); at != std::string::npos; at = text.find("{tmp}", at))
+    text.replace(at, 5, tmp);
+  return text;
+}
+
+// `err` without what strace says of a relative path it was given.
+std::string without_strace(const std::string& err) {
+  std::string kept;
+  std::size_t from = 0;
+  while (from < err.size()) {
+    std::size_t end = err.find('\n', from);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(from, end - from);
+    if (line.rfind("strace: Requested path ", 0) != 0) kept += line;
+    from = end;
+  }
+  return kept;
+}
+
+class InjectedFault : public ::testing::TestWithParam<Injected> {};
+
+TEST_P(InjectedFault, IsSaidAndLeavesNothing) {
+  const Injected& row = GetParam();
+  std::string why;
+  if (!strace_works(&why)) GTEST_SKIP() << "strace cannot trace here: " << why;
+  TempDir tree;
+  make_tree(tree);
+  TempDir tmp;
+  ChildSetup setup = choose_setup(tree, tmp, row.args);
+  std::vector<std::string> traced = {"taskset", "-c", one_cpu(), "strace", "-f", "-qq", "-o", "/dev/null"};
+  // strace runs in the tree, and takes a relative path from there.
+  if (row.only_on != "-") traced.insert(traced.end(), {"-P", row.only_on});
+  const std::string syscall = row.fault.substr(0, row.fault.find(':'));
+  traced.insert(traced.end(), {"-e", "trace=" + syscall, "-e", "inject=" + row.fault});
+  setup.command.insert(setup.command.begin(), traced.begin(), traced.end());
+  // The leak checker of a sanitizer build cannot work under strace.
+  setup.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  setup.input = row.replies;
+  const ChildRun run = run_picker(setup);
+  EXPECT_EQ(run.status, row.status) << run.err;
+  EXPECT_EQ(without_strace(run.err), with_tmp(row.err, tmp.path()));
+  EXPECT_EQ(run.out, row.out);
+  EXPECT_TRUE(empty_directory(tmp.path())) << "a private directory was left";
+}
+
+const std::string kBelowIt = ": what lies below it was not searched\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InjectedFault,
+    ::testing::Values(
+        // The walk's reads. After its first piece, the starting directory
+        // has given candidates, and loses the rest: said, not silent.
+        Injected{"start_after_its_first_piece",
+                 {"pad"},
+                 ".",
+                 "getdents64:error=EIO:when=2",
+                 "q\n",
+                 1,
+                 "kav: could not read this directory" + kBelowIt,
+                 ""},
+        Injected{"start_at_once",
+                 {"pad"},
+                 ".",
+                 "getdents64:error=EIO:when=1",
+                 "",
+                 1,
+                 "kav: " + kav::unreadable_start_message() + "\n",
+                 ""},
+        Injected{"a_directory_below_then_no_pick",
+                 {"target"},
+                 "sub",
+                 "getdents64:error=EIO",
+                 "q\n",
+                 1,
+                 "kav: could not read 'sub'" + kBelowIt,
+                 ""},
+        Injected{"a_directory_below_then_a_pick",
+                 {"target"},
+                 "sub",
+                 "getdents64:error=ENOMEM",
+                 "1\n",
+                 0,
+                 "",
+                 "target_two"},
+        Injected{"a_directory_below_that_cannot_be_opened",
+                 {"target"},
+                 "sub",
+                 "openat:error=EACCES",
+                 "q\n",
+                 1,
+                 "kav: could not read 'sub'" + kBelowIt,
+                 ""},
+        // The private directory and the picker.
+        Injected{"the_private_directory",
+                 {"target"},
+                 "-",
+                 "mkdirat:error=EACCES",
+                 "",
+                 1,
+                 "kav: cannot make a temporary directory in {tmp}: Permission denied\n",
+                 ""},
+        Injected{"the_lists_pipe",
+                 {"target"},
+                 "-",
+                 "mknodat:error=ENOSPC",
+                 "",
+                 1,
+                 "kav: cannot make the list's pipe in {tmp}: No space left on device\n",
+                 ""},
+        Injected{"the_pickers_process",
+                 {"target"},
+                 "-",
+                 "clone:error=EAGAIN",
+                 "",
+                 1,
+                 "kav: cannot start kav_picker: Resource temporarily unavailable\n",
+                 ""},
+        Injected{"the_pickers_program",
+                 {"target"},
+                 KAV_PICKER_PATH,
+                 "execve:error=EACCES",
+                 "",
+                 1,
+                 std::string("kav: cannot run ") + KAV_PICKER_PATH + ": Permission denied\n",
+                 ""},
+        // After the pick: the picker's selection, read by kav_choose (its
+        // second open of that name: the first makes sure there is room),
+        // and the way to the directory picked.
+        Injected{"the_selection_read_back",
+                 {"target"},
+                 "kav_dir_selected.txt",
+                 "openat:error=EMFILE:when=2",
+                 "0\n",
+                 1,
+                 "kav: cannot read kav_picker's selection in {tmp}: Too many open files\n",
+                 ""},
+        Injected{"the_way_to_the_one_found",
+                 {"-d", "1", "only_one"},
+                 "only_one",
+                 "openat:error=EMFILE",
+                 "",
+                 1,
+                 "kav: cannot open 'only_one': Too many open files\n",
+                 ""},
+        Injected{"the_way_to_the_one_found_gone",
+                 {"-d", "1", "only_one"},
+                 "only_one",
+                 "openat:error=ENOENT",
+                 "",
+                 1,
+                 "kav: 'only_one' is not the directory that was listed any more: No such file or directory\n",
+                 ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kavtest
