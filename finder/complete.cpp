@@ -14,7 +14,9 @@ class Names : public CandidateSink {
   Names(std::size_t most, char separator, const std::function<bool()>& time_is_up, PathWriter* writer)
       : most_(most), separator_(separator), time_is_up_(time_is_up), writer_(writer) {}
 
-  bool candidate(std::string_view path) override {
+  bool candidate(std::string_view path, bool enterable) override {
+    // As the search: not a path the user may not enter.
+    if (!enterable) return true;
     LeftOut why{};
     if (writer_ != nullptr && !writer_->write(path, written_, &why)) return true;
     const std::size_t cut = path.rfind(separator_);
@@ -26,6 +28,7 @@ class Names : public CandidateSink {
   void left_out() override {}
 
   bool listed() override { return !time_is_up_ || !time_is_up_(); }
+  bool waiting() override { return listed(); }
 
   std::vector<std::string> take() { return std::move(names_); }
 
@@ -43,10 +46,11 @@ class Names : public CandidateSink {
 
 std::vector<std::string> complete_names(Lister& lister, const Matcher& matcher, std::size_t most,
                                         char separator, const WalkLimits& limits,
-                                        const std::function<bool()>& time_is_up, PathWriter* writer) {
+                                        const std::function<bool()>& time_is_up, PathWriter* writer,
+                                        ReadAhead* readers) {
   if (most == 0) return {};
   Names names(most, separator, time_is_up, writer);
-  (void)walk(lister, matcher, names, separator, limits);
+  (void)walk(lister, matcher, names, separator, limits, readers);
   return names.take();
 }
 

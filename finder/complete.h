@@ -18,8 +18,9 @@ namespace kav {
 /// What it has found by then is offered.
 constexpr std::chrono::milliseconds kCompletionTime{200};
 
-/// How many directories completion reads before others read ahead of it:
-/// most completions stop sooner, and need no more.
+/// How many directories completion reads one at a time, each once it needs
+/// it, before readers read ahead of it: most completions stop sooner, and
+/// need no more.
 constexpr std::size_t kCompletionAlone = 64;
 
 /// The names that completing a word offers: each distinct last component of
@@ -29,13 +30,18 @@ constexpr std::size_t kCompletionAlone = 64;
 /// search does; it stops too as soon as `time_is_up` (when given; asked
 /// after each directory) says so. Only the candidates that a search would
 /// hand on give their names: not those whose paths hold a control
-/// character, nor, when there is a `writer`, those it leaves out (as the
-/// search's writer does: paths the terminal would not show as they are,
-/// paths too long to enter, paths the user may not enter).
+/// character, nor those the lister says the user may not enter, nor, when
+/// there is a `writer`, those it leaves out (as the search's writer does:
+/// paths the terminal would not show as they are, paths too long to
+/// enter).
+///
+/// With `readers`, directories are read on them (see walk()), and the time
+/// is asked while the walk waits for one too: a read that hangs does not
+/// hold the answer, which comes without waiting for that read.
 std::vector<std::string> complete_names(Lister& lister, const Matcher& matcher, std::size_t most,
                                         char separator, const WalkLimits& limits = {},
                                         const std::function<bool()>& time_is_up = nullptr,
-                                        PathWriter* writer = nullptr);
+                                        PathWriter* writer = nullptr, ReadAhead* readers = nullptr);
 
 /// A time_is_up for complete_names(): true from kCompletionTime on.
 std::function<bool()> completion_clock();

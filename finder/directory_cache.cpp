@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -19,17 +20,9 @@ DirectoryCache::~DirectoryCache() {
   }
 }
 
-DirectoryCache::Shard& DirectoryCache::shard_of(const std::string& key) const {
-  return shards_[std::hash<std::string>{}(key) % kShards];
-}
-
-std::string DirectoryCache::key_of(const std::vector<std::string_view>& path, std::size_t names) {
-  std::string key;
-  for (std::size_t i = 0; i < names; ++i) {
-    if (i > 0) key.push_back('/');
-    key.append(path[i]);
-  }
-  return key;
+DirectoryCache::Shard& DirectoryCache::shard_of(std::uint32_t dir) const {
+  // Neighbours, which are read at once, fall in different shards.
+  return shards_[dir % kShards];
 }
 
 std::size_t DirectoryCache::kept() const { return count_.load(); }
@@ -46,53 +39,63 @@ DirectoryCache::Opened DirectoryCache::open_below(const Handle* base, std::strin
   return result;
 }
 
-DirectoryCache::Opened DirectoryCache::open(const std::vector<std::string_view>& path, Handle* opened) {
-  if (path.size() <= 1) return open_below(nullptr, path.empty() ? std::string_view() : path[0], opened);
-  const std::size_t above = path.size() - 1;
-  const std::string parent_key = key_of(path, above);
-  Handle parent = 0;
-  if (take(parent_key, &parent)) {
-    const Opened result = open_below(&parent, path.back(), opened);
-    give_back(parent_key, true);
+DirectoryCache::Opened DirectoryCache::open(const Directories& tree, std::uint32_t dir, Handle* opened) {
+  if (dir == 0) return open_below(nullptr, std::string_view(), opened);
+  const std::uint32_t parent = tree.parent(dir);
+  // The top's children are opened from the top by name.
+  if (parent == 0) return open_below(nullptr, tree.name(dir), opened);
+  Handle base = 0;
+  if (take(parent, &base)) {
+    const Opened result = open_below(&base, tree.name(dir), opened);
+    give_back(parent, true);
     return result;
   }
   // Its parent was not kept: open it again, and keep it for the siblings
   // that follow while there is room.
-  const Opened reopened = reopen(path, above, &parent);
+  const std::size_t above = tree.depth(parent);
+  const Opened reopened = reopen(tree, parent, above, &base);
   if (reopened != Opened::yes) return reopened;
-  const Opened result = open_below(&parent, path.back(), opened);
-  if (!keep(parent_key, parent, kUnknown, above)) access_.close(parent);
+  const Opened result = open_below(&base, tree.name(dir), opened);
+  if (!keep(parent, base, kUnknown, above)) access_.close(base);
   return result;
 }
 
-DirectoryCache::Opened DirectoryCache::reopen(const std::vector<std::string_view>& path, std::size_t names,
+DirectoryCache::Opened DirectoryCache::reopen(const Directories& tree, std::uint32_t dir, std::size_t depth,
                                               Handle* opened) {
-  // The nearest kept ancestor; only the depths that hold any are looked up.
-  std::size_t from = names;
-  std::string base_key;
+  // The names from the nearest kept ancestor down, innermost first; only
+  // the depths that hold any are looked up.
+  std::vector<std::string_view> names;
+  std::uint32_t at = dir;
+  std::size_t at_depth = depth;
   Handle base = 0;
   bool have_base = false;
-  while (!have_base && from > 1) {
-    --from;
-    if (at_depth_[std::min(from, kDepths - 1)].load(std::memory_order_relaxed) == 0) continue;
-    base_key = key_of(path, from);
-    have_base = take(base_key, &base);
+  while (at != 0) {
+    names.push_back(tree.name(at));
+    at = tree.parent(at);
+    --at_depth;
+    if (at == 0) break;
+    if (at_depth_[std::min(at_depth, kDepths - 1)].load(std::memory_order_relaxed) != 0 && take(at, &base)) {
+      have_base = true;
+      break;
+    }
   }
-  if (!have_base) from = 0;
+  const std::uint32_t base_dir = at;
   // Then the names between, as many at once as one open takes.
   const char separator = access_.separator();
   bool base_is_kept = have_base;
   std::string relative;
-  while (from < names) {
-    relative.assign(path[from]);
-    for (++from; from < names && relative.size() + 1 + path[from].size() <= access_.longest(); ++from) {
+  while (!names.empty()) {
+    relative.assign(names.back());
+    names.pop_back();
+    while (!names.empty() && relative.size() + 1 + names.back().size() <= access_.longest()) {
       relative.push_back(separator);
-      relative.append(path[from]);
+      relative.append(names.back());
+      names.pop_back();
     }
     Handle next = 0;
     const Opened result = open_below(have_base ? &base : nullptr, relative, &next);
     if (base_is_kept) {
-      give_back(base_key, false);
+      give_back(base_dir, false);
       base_is_kept = false;
     } else if (have_base) {
       access_.close(base);
@@ -105,27 +108,25 @@ DirectoryCache::Opened DirectoryCache::reopen(const std::vector<std::string_view
   return Opened::yes;
 }
 
-void DirectoryCache::done(const std::vector<std::string_view>& path, Handle handle, std::size_t children) {
+void DirectoryCache::done(const Directories& tree, std::uint32_t dir, Handle handle, std::size_t children) {
   // The top's children are opened from the top by name, so it is never kept.
-  if (children == 0 || path.empty() || !keep(key_of(path, path.size()), handle, children, path.size())) {
-    access_.close(handle);
-  }
+  if (children == 0 || dir == 0 || !keep(dir, handle, children, tree.depth(dir))) access_.close(handle);
 }
 
-bool DirectoryCache::take(const std::string& key, Handle* handle) {
-  Shard& shard = shard_of(key);
+bool DirectoryCache::take(std::uint32_t dir, Handle* handle) {
+  Shard& shard = shard_of(dir);
   const std::lock_guard<std::mutex> hold(shard.mutex);
-  const auto at = shard.kept.find(key);
+  const auto at = shard.kept.find(dir);
   if (at == shard.kept.end()) return false;
   ++at->second.users;
   *handle = at->second.handle;
   return true;
 }
 
-void DirectoryCache::give_back(const std::string& key, bool child_opened) {
-  Shard& shard = shard_of(key);
+void DirectoryCache::give_back(std::uint32_t dir, bool child_opened) {
+  Shard& shard = shard_of(dir);
   const std::lock_guard<std::mutex> hold(shard.mutex);
-  const auto at = shard.kept.find(key);
+  const auto at = shard.kept.find(dir);
   if (at == shard.kept.end()) return;
   Kept& entry = at->second;
   --entry.users;
@@ -142,44 +143,42 @@ bool DirectoryCache::take_room() {
 }
 
 bool DirectoryCache::close_a_reopened() {
-  std::string key;
+  std::uint32_t dir = 0;
   {
     const std::lock_guard<std::mutex> hold(reopened_mutex_);
     if (reopened_.empty()) return false;
-    key = std::move(reopened_.front());
+    dir = reopened_.front();
     reopened_.pop_front();
   }
-  Shard& shard = shard_of(key);
+  Shard& shard = shard_of(dir);
   const std::lock_guard<std::mutex> hold(shard.mutex);
-  const auto at = shard.kept.find(key);
+  const auto at = shard.kept.find(dir);
   if (at != shard.kept.end() && at->second.children == kUnknown && at->second.users == 0) forget(shard, at);
   return true;
 }
 
-bool DirectoryCache::keep(std::string key, Handle handle, std::size_t children, std::size_t depth) {
+bool DirectoryCache::keep(std::uint32_t dir, Handle handle, std::size_t children, std::size_t depth) {
   // Room is made by closing reopened ones, oldest first; a listed directory
   // is needed sooner than any that was listed after it.
   bool room = take_room();
   while (!room && close_a_reopened()) room = take_room();
   if (!room) return false;
   const bool reopened = children == kUnknown;
-  std::string remembered = reopened ? key : std::string();
   {
-    Shard& shard = shard_of(key);
+    Shard& shard = shard_of(dir);
     const std::lock_guard<std::mutex> hold(shard.mutex);
-    if (shard.kept.count(key) != 0) {
+    if (!shard.kept.emplace(dir, Kept{handle, children, depth}).second) {
       // Another lister reopened it meanwhile.
       --count_;
       return false;
     }
     ++at_depth_[std::min(depth, kDepths - 1)];
-    shard.kept.emplace(std::move(key), Kept{handle, children, depth});
   }
   if (reopened) {
     const std::lock_guard<std::mutex> hold(reopened_mutex_);
-    // Those closed otherwise leave their keys behind; the oldest go.
+    // Those closed otherwise leave their numbers behind; the oldest go.
     if (reopened_.size() > 2 * budget_ + 16) reopened_.pop_front();
-    reopened_.push_back(std::move(remembered));
+    reopened_.push_back(dir);
   }
   return true;
 }
@@ -201,32 +200,52 @@ bool DirectoryCache::close_unused() {
   return closed;
 }
 
-void DirectoryCache::forget(Shard& shard, std::unordered_map<std::string, Kept>::iterator at) {
+void DirectoryCache::forget(Shard& shard, std::unordered_map<std::uint32_t, Kept>::iterator at) {
   access_.close(at->second.handle);
   --at_depth_[std::min(at->second.depth, kDepths - 1)];
   --count_;
   shard.kept.erase(at);
 }
 
-bool CachedLister::list(const std::vector<std::string_view>& path, EntrySink& sink) {
-  // Counts the directories below it, which will be opened relative to it.
-  class Count : public EntrySink {
-   public:
-    explicit Count(EntrySink& sink) : sink_(sink) {}
-    bool wanted(std::string_view name) override { return sink_.wanted(name); }
-    bool entering(const DirectoryId& id) override { return sink_.entering(id); }
-    void directory(std::string_view name) override {
-      sink_.directory(name);
-      ++directories;
-    }
-    std::size_t directories = 0;
+namespace {
 
-   private:
-    EntrySink& sink_;
-  };
+// The open directory, as a sink asks it, through the access that opened it.
+class OpenHandle final : public OpenDirectory {
+ public:
+  OpenHandle(DirectoryAccess& access, DirectoryAccess::Handle handle) : access_(access), handle_(handle) {}
+  bool above_is(const DirectoryId& id, std::size_t levels) override {
+    return access_.above_is(handle_, id, levels);
+  }
+  bool enterable(std::string_view name) override { return access_.enterable(handle_, name); }
 
-  DirectoryCache::Handle dir = 0;
-  switch (cache_.open(path, &dir)) {
+ private:
+  DirectoryAccess& access_;
+  DirectoryAccess::Handle handle_;
+};
+
+// Counts the directories below the one listed, which will be opened
+// relative to it.
+class Count final : public EntrySink {
+ public:
+  explicit Count(EntrySink& sink) : sink_(sink) {}
+  bool wanted(std::string_view name) override { return sink_.wanted(name); }
+  bool entering(const DirectoryId& id, OpenDirectory& open) override { return sink_.entering(id, open); }
+  void directory(std::string_view name) override {
+    sink_.directory(name);
+    ++directories;
+  }
+  void ended(OpenDirectory& open) override { sink_.ended(open); }
+  std::size_t directories = 0;
+
+ private:
+  EntrySink& sink_;
+};
+
+}  // namespace
+
+bool CachedLister::list(const Directories& tree, std::uint32_t dir, EntrySink& sink) {
+  DirectoryCache::Handle handle = 0;
+  switch (cache_.open(tree, dir, &handle)) {
     case DirectoryCache::Opened::yes:
       break;
     case DirectoryCache::Opened::gone:
@@ -236,14 +255,16 @@ bool CachedLister::list(const std::vector<std::string_view>& path, EntrySink& si
       return false;
   }
   Count count(sink);
+  OpenHandle open(cache_.access(), handle);
   bool read = false;
   try {
-    read = cache_.access().read(dir, count);
+    read = cache_.access().read(handle, count, open);
+    count.ended(open);
   } catch (...) {
-    cache_.done(path, dir, 0);
+    cache_.done(tree, dir, handle, 0);
     throw;
   }
-  cache_.done(path, dir, count.directories);
+  cache_.done(tree, dir, handle, count.directories);
   return read;
 }
 

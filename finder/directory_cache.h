@@ -7,9 +7,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lister.h"
@@ -45,9 +45,27 @@ class DirectoryAccess {
   virtual Opened open(const Handle* base, std::string_view relative, Handle* opened) = 0;
 
   /// Gives each entry of the open directory `dir` but "." and ".." to
-  /// `sink` (as Lister::list does). Returns false on a read error; what it
-  /// gave before then stands. Safe to call from several threads at once.
-  virtual bool read(Handle dir, EntrySink& sink) = 0;
+  /// `sink` (as Lister::list does), telling it of `open` (which asks this
+  /// access of `dir`). Returns false on a read error; what it gave before
+  /// then stands. Safe to call from several threads at once.
+  virtual bool read(Handle dir, EntrySink& sink, OpenDirectory& open) = 0;
+
+  /// OpenDirectory::above_is() for the open directory `dir`: false unless
+  /// overridden.
+  virtual bool above_is(Handle dir, const DirectoryId& id, std::size_t levels) {
+    (void)dir;
+    (void)id;
+    (void)levels;
+    return false;
+  }
+
+  /// OpenDirectory::enterable() for the subdirectory `name` of the open
+  /// directory `dir`: true unless overridden.
+  virtual bool enterable(Handle dir, std::string_view name) {
+    (void)dir;
+    (void)name;
+    return true;
+  }
 
   virtual void close(Handle handle) = 0;
 };
@@ -77,15 +95,14 @@ class DirectoryCache {
   DirectoryCache(const DirectoryCache&) = delete;
   DirectoryCache& operator=(const DirectoryCache&) = delete;
 
-  /// Opens the directory at `path` (names from the top, outermost first;
-  /// empty: the top). When the process is out of descriptors, what is kept
-  /// is closed and the open tried again.
-  Opened open(const std::vector<std::string_view>& path, Handle* opened);
+  /// Opens the directory `dir` of `tree`. When the process is out of
+  /// descriptors, what is kept is closed and the open tried again.
+  Opened open(const Directories& tree, std::uint32_t dir, Handle* opened);
 
-  /// Gives back the handle that open() gave for `path` once it has been
+  /// Gives back the handle that open() gave for `dir` once it has been
   /// listed: kept for its `children` directories still to be opened below
   /// it while the budget has room, closed otherwise.
-  void done(const std::vector<std::string_view>& path, Handle handle, std::size_t children);
+  void done(const Directories& tree, std::uint32_t dir, Handle handle, std::size_t children);
 
   /// How many handles are kept now.
   std::size_t kept() const;
@@ -113,22 +130,20 @@ class DirectoryCache {
   };
   struct alignas(64) Shard {
     std::mutex mutex;
-    std::unordered_map<std::string, Kept> kept;
+    std::unordered_map<std::uint32_t, Kept> kept;
   };
 
-  // The path of the first `names` names of `path`, as a key.
-  static std::string key_of(const std::vector<std::string_view>& path, std::size_t names);
-  Shard& shard_of(const std::string& key) const;
+  Shard& shard_of(std::uint32_t dir) const;
   // Takes a kept handle for use, or returns false.
-  bool take(const std::string& key, Handle* handle);
+  bool take(std::uint32_t dir, Handle* handle);
   // Gives back a handle taken, one child of it opened when `child_opened`.
-  void give_back(const std::string& key, bool child_opened);
-  // Opens the directory of the first `names` names of `path`, from the
-  // nearest kept ancestor.
-  Opened reopen(const std::vector<std::string_view>& path, std::size_t names, Handle* opened);
+  void give_back(std::uint32_t dir, bool child_opened);
+  // Opens `dir`, which lies `depth` levels down, from its nearest kept
+  // ancestor.
+  Opened reopen(const Directories& tree, std::uint32_t dir, std::size_t depth, Handle* opened);
   Opened open_below(const Handle* base, std::string_view relative, Handle* opened);
   // Keeps `handle`, when there is room (made by closing a reopened one).
-  bool keep(std::string key, Handle handle, std::size_t children, std::size_t depth);
+  bool keep(std::uint32_t dir, Handle handle, std::size_t children, std::size_t depth);
   // Takes a place in the budget, or returns false.
   bool take_room();
   // Closes the oldest reopened handle nobody is using; false when there
@@ -137,7 +152,7 @@ class DirectoryCache {
   // Closes every kept handle nobody is using; false when there was none.
   bool close_unused();
   // Closes and forgets a kept handle; its shard is locked.
-  void forget(Shard& shard, std::unordered_map<std::string, Kept>::iterator at);
+  void forget(Shard& shard, std::unordered_map<std::uint32_t, Kept>::iterator at);
 
   DirectoryAccess& access_;
   const std::size_t budget_;
@@ -145,20 +160,27 @@ class DirectoryCache {
   std::atomic<std::size_t> count_{0};
   const std::unique_ptr<std::atomic<std::size_t>[]> at_depth_;
   std::mutex reopened_mutex_;
-  std::deque<std::string> reopened_;  // oldest first; some may be gone
+  std::deque<std::uint32_t> reopened_;  // oldest first; some may be gone
 };
 
 /// A lister over a DirectoryCache, one for each thread that reads the
 /// tree. A directory that is no longer there is no failure: it has no
 /// entries. One that is there and cannot be read is.
+///
+/// It asks the directory's identity and, for the candidates among its
+/// subdirectories, whether they may be entered, of the handle it holds.
+/// `owner`, when given, is kept alive as long as the lister: what owns
+/// the cache, for a lister whose read outlives the walk that asked for it.
 class CachedLister final : public Lister {
  public:
-  explicit CachedLister(DirectoryCache& cache) : cache_(cache) {}
+  explicit CachedLister(DirectoryCache& cache, std::shared_ptr<void> owner = nullptr)
+      : cache_(cache), owner_(std::move(owner)) {}
 
-  bool list(const std::vector<std::string_view>& path, EntrySink& sink) override;
+  bool list(const Directories& tree, std::uint32_t dir, EntrySink& sink) override;
 
  private:
   DirectoryCache& cache_;
+  std::shared_ptr<void> owner_;
 };
 
 /// Descriptors that a run needs besides those of its listers: the standard

@@ -1,6 +1,8 @@
 #ifndef KAV_FINDER_LISTER_H_
 #define KAV_FINDER_LISTER_H_
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -13,8 +15,52 @@ namespace kav {
 struct DirectoryId {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  /// Whether it may be the root of a mount (a file system, or a directory
+  /// bound there): only such a directory can be one of its own ancestors.
+  /// A lister that cannot tell says true.
+  bool mount_root = true;
 
   bool operator==(const DirectoryId& other) const { return device == other.device && inode == other.inode; }
+};
+
+/// The directories a walk has found, each by its number: 0 is the
+/// starting directory, and a directory's parent has a lower number. What
+/// a lister may ask of the directory it was given and of its ancestors,
+/// from any thread, while it lists it.
+class Directories {
+ public:
+  virtual ~Directories() = default;
+
+  /// Its name in its parent ("" for the start).
+  virtual std::string_view name(std::uint32_t dir) const = 0;
+  /// Its parent's number (0 for the start itself).
+  virtual std::uint32_t parent(std::uint32_t dir) const = 0;
+  /// How many levels below the start it lies (0 for the start).
+  virtual std::size_t depth(std::uint32_t dir) const = 0;
+
+  /// The names from the start down to `dir`, outermost first, into
+  /// `path`: put together on each call, for a lister that needs them all.
+  void path(std::uint32_t dir, std::vector<std::string_view>& path) const {
+    path.clear();
+    for (std::uint32_t at = dir; at != 0; at = parent(at)) path.push_back(name(at));
+    std::reverse(path.begin(), path.end());
+  }
+};
+
+/// What can be asked of the directory being listed, while it is open.
+class OpenDirectory {
+ public:
+  virtual ~OpenDirectory() = default;
+
+  /// Whether one of the `levels` directories above it (its parent, its
+  /// parent's parent, ...) is the directory `id`. False when it cannot
+  /// tell.
+  virtual bool above_is(const DirectoryId& id, std::size_t levels) = 0;
+
+  /// Whether this user may enter its subdirectory `name`, as a shell's cd
+  /// needs: search permission on both, with the effective ids. True when
+  /// it cannot tell, and when the subdirectory is gone.
+  virtual bool enterable(std::string_view name) = 0;
 };
 
 /// Receives the entries of one directory as it is listed.
@@ -29,41 +75,33 @@ class EntrySink {
 
   /// Told the identity of the directory about to be listed, before any of
   /// its entries, by a lister that knows it (the POSIX one: a directory's
-  /// device and inode cost one call on what it has open anyway). Returns
-  /// false when the directory is not to be gone into: the lister then
-  /// gives none of its entries and need not read them. A sink that passes
-  /// entries on passes this on too.
-  virtual bool entering(const DirectoryId& id) = 0;
+  /// device and inode cost nothing more than the call it makes on what it
+  /// has open anyway). Returns false when the directory is not to be gone
+  /// into: the lister then gives none of its entries and need not read
+  /// them. A sink that passes entries on passes this on too.
+  virtual bool entering(const DirectoryId& id, OpenDirectory& open) = 0;
 
   /// A wanted entry that is a directory of its own: never a symbolic link
   /// (or, on Windows, any other reparse point).
   virtual void directory(std::string_view name) = 0;
+
+  /// After the last entry (or a read error), while the directory is still
+  /// open, by a lister that can say more of its entries than their names.
+  virtual void ended(OpenDirectory& open) { (void)open; }
 };
 
 /// The directory tree, as the walk reads it: abstract so that tests can
-/// walk a tree in memory. PosixLister and WindowsLister read the real one.
+/// walk a tree in memory. PosixTree and WindowsTree read the real one.
+/// One lister serves one thread at a time; listers of one tree may read
+/// it on several threads at once.
 class Lister {
  public:
   virtual ~Lister() = default;
 
-  /// Lists the directory reached from the starting directory through
-  /// `path`, its names outermost first (empty: the starting directory
-  /// itself), giving each entry but "." and ".." to `sink`. Returns false
-  /// when the directory cannot be read; what it gave before then stands.
-  virtual bool list(const std::vector<std::string_view>& path, EntrySink& sink) = 0;
-
-  /// Says that `path` will be listed with `sink`, after every directory
-  /// announced before it, so that it may be read ahead. The walk may stop
-  /// before it lists what it announced; it then calls withdraw(). Does
-  /// nothing unless overridden.
-  virtual void announce(const std::vector<std::string_view>& path, EntrySink& sink) {
-    (void)path;
-    (void)sink;
-  }
-
-  /// Forgets what was announced and not listed, and returns once nothing
-  /// of it is being read: the sinks given with it are going away.
-  virtual void withdraw() {}
+  /// Lists the directory `dir` of `tree`, giving each entry but "." and
+  /// ".." to `sink`. Returns false when the directory cannot be read; what
+  /// it gave before then stands.
+  virtual bool list(const Directories& tree, std::uint32_t dir, EntrySink& sink) = 0;
 };
 
 }  // namespace kav

@@ -15,6 +15,7 @@
 #ifdef __linux__
 #include <linux/openat2.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #endif
 
 namespace kav {
@@ -30,13 +31,36 @@ bool is_directory_here(int dir, const char* name) {
   return ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Whether `sink` goes into the open directory `dir`, told its device and
-// inode. One that cannot be asked is gone into, as before.
-bool entered(int dir, EntrySink& sink) {
+DirectoryId identity_of(const struct stat& info) {
+  return DirectoryId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
+}
+
+// The identity of the open directory `dir`; false when it cannot be had.
+bool identity(int dir, DirectoryId* id) {
+#if defined(__linux__) && defined(STATX_BASIC_STATS)
+  // The call that tells device and inode says too whether it is a mount's
+  // root: only there can a directory be one of its own ancestors.
+  struct statx told {};
+  if (::statx(dir, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &told) == 0) {
+    id->device = static_cast<std::uint64_t>(makedev(told.stx_dev_major, told.stx_dev_minor));
+    id->inode = told.stx_ino;
+    constexpr std::uint64_t kMountRoot = 0x00002000;  // STATX_ATTR_MOUNT_ROOT, Linux 5.8
+    id->mount_root = (told.stx_attributes_mask & kMountRoot) == 0 || (told.stx_attributes & kMountRoot) != 0;
+    return true;
+  }
+#endif
   struct stat info {};
-  if (::fstat(dir, &info) != 0) return true;
-  return sink.entering(
-      DirectoryId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+  if (::fstat(dir, &info) != 0) return false;
+  *id = identity_of(info);
+  return true;
+}
+
+// Whether `sink` goes into the open directory `dir`, told its identity.
+// One that cannot be asked is gone into, as before.
+bool entered(int dir, EntrySink& sink, OpenDirectory& open) {
+  DirectoryId id;
+  if (!identity(dir, &id)) return true;
+  return sink.entering(id, open);
 }
 
 DirectoryAccess::Opened failure(int error) {
@@ -83,7 +107,7 @@ void grow_descriptor_table(std::size_t highest) {
 
 }  // namespace
 
-PosixTree::PosixTree(std::size_t budget) : cache_(directories_, budget) {
+PosixTree::PosixTree(std::size_t budget) : parts_(std::make_shared<Parts>(budget)) {
   grow_descriptor_table(budget + kReservedDescriptors);
 }
 
@@ -133,12 +157,42 @@ DirectoryAccess::Opened PosixDirectories::open(const Handle* base, std::string_v
 
 void PosixDirectories::close(Handle handle) { ::close(static_cast<int>(handle)); }
 
+bool PosixDirectories::above_is(Handle handle, const DirectoryId& id, std::size_t levels) {
+  // Up by "..", which leaves a mount for where it is mounted: the way the
+  // walk came down.
+  int at = static_cast<int>(handle);
+  bool found = false;
+  for (std::size_t level = 0; level < levels && !found; ++level) {
+#ifdef O_PATH
+    const int up = ::openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    const int up = ::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    if (at != static_cast<int>(handle)) ::close(at);
+    if (up < 0) return false;
+    at = up;
+    struct stat info {};
+    found = ::fstat(at, &info) == 0 && identity_of(info) == id;
+  }
+  if (at != static_cast<int>(handle)) ::close(at);
+  return found;
+}
+
+bool PosixDirectories::enterable(Handle handle, std::string_view name) {
+  // Search permission on the directory and on this one below it, with the
+  // effective ids, as the kernel judges a chdir; the directories above
+  // were searched to open this one. One gone since it was listed is not
+  // this rule's to judge.
+  const std::string terminated(name);
+  return ::faccessat(static_cast<int>(handle), terminated.c_str(), X_OK, AT_EACCESS) == 0 || errno != EACCES;
+}
+
 #ifdef __linux__
 // Linux hands out a directory's entries straight into our buffer, which
 // spares the stat and fcntl calls that fdopendir makes for every directory.
-bool PosixDirectories::read(Handle handle, EntrySink& sink) {
+bool PosixDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& open) {
   const int dir = static_cast<int>(handle);
-  if (!entered(dir, sink)) return true;
+  if (!entered(dir, sink, open)) return true;
   alignas(8) char buffer[32 * 1024];
   for (;;) {
     const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
@@ -160,9 +214,9 @@ bool PosixDirectories::read(Handle handle, EntrySink& sink) {
   }
 }
 #else
-bool PosixDirectories::read(Handle handle, EntrySink& sink) {
+bool PosixDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& open) {
   const int dir = static_cast<int>(handle);
-  if (!entered(dir, sink)) return true;
+  if (!entered(dir, sink, open)) return true;
   const int own = ::dup(dir);
   if (own < 0) return false;
   DIR* stream = ::fdopendir(own);

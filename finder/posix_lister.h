@@ -18,13 +18,17 @@ namespace kav {
 /// openat2, one name at a time). An entry's type comes from the listing
 /// itself; only when the file system does not say is it asked, of the
 /// entry itself and never of a link's target. A file is never looked at
-/// beyond its name.
+/// beyond its name. A directory's identity comes from the one call made
+/// on it before it is read (statx on Linux, which also says whether it is
+/// a mount's root; fstat elsewhere, where any directory may be one).
 class PosixDirectories final : public DirectoryAccess {
  public:
   char separator() const override { return '/'; }
   std::size_t longest() const override;
   Opened open(const Handle* base, std::string_view relative, Handle* opened) override;
-  bool read(Handle handle, EntrySink& sink) override;
+  bool read(Handle handle, EntrySink& sink, OpenDirectory& open) override;
+  bool above_is(Handle handle, const DirectoryId& id, std::size_t levels) override;
+  bool enterable(Handle handle, std::string_view name) override;
   void close(Handle handle) override;
 
  private:
@@ -41,13 +45,17 @@ class PosixTree {
  public:
   explicit PosixTree(std::size_t budget);
 
-  /// A lister of this tree, for one thread at a time; it must not outlive
-  /// the tree.
-  std::unique_ptr<Lister> lister() { return std::make_unique<CachedLister>(cache_); }
+  /// A lister of this tree, for one thread at a time; what it reads it
+  /// keeps alive, the tree gone or not.
+  std::unique_ptr<Lister> lister() { return std::make_unique<CachedLister>(parts_->cache, parts_); }
 
  private:
-  PosixDirectories directories_;
-  DirectoryCache cache_;
+  struct Parts {
+    explicit Parts(std::size_t budget) : cache(directories, budget) {}
+    PosixDirectories directories;
+    DirectoryCache cache;
+  };
+  std::shared_ptr<Parts> parts_;
 };
 
 }  // namespace kav

@@ -118,14 +118,9 @@ bool PosixPathWriter::write(std::string_view path, std::string& out, LeftOut* wh
     *why = LeftOut::too_long;
     return false;
   }
+  // Search permission, which the shell's cd needs too, the lister has
+  // asked of each candidate relative to its parent (see search()).
   out.assign(path);
-  // Search permission on every directory of the path, as the shell's cd
-  // needs it, with the effective ids, as the kernel judges a chdir. A
-  // directory gone since it was listed is not this rule's to judge.
-  if (::faccessat(AT_FDCWD, out.c_str(), X_OK, AT_EACCESS) != 0 && errno == EACCES) {
-    *why = LeftOut::not_searchable;
-    return false;
-  }
   return true;
 }
 

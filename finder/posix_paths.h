@@ -15,7 +15,9 @@ namespace kav {
 /// a path that holds a C1 control character in the locale's encoding; one
 /// longer than PATH_MAX once joined to the current directory (bash and fish
 /// join it before they change directory, and fail with "File name too
-/// long"); one that is, or lies below, a directory this user may not search.
+/// long"). (One that is, or lies below, a directory this user may not
+/// search is left out too, by the walk: the lister asks it relative to the
+/// parent it holds open.)
 class PosixPathWriter final : public PathWriter {
  public:
   /// `utf8`: the locale's encoding is UTF-8. `start_length`: the length of

@@ -1,7 +1,12 @@
 #include "posix_run.h"
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <pthread.h>
+#endif
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,9 +141,37 @@ std::unique_ptr<Lister> PosixChooseTree::make_lister() {
   return tree_->lister();
 }
 
-std::unique_ptr<Lister> PosixChooseTree::make_read_ahead(int workers, std::size_t alone) {
+namespace {
+
+// Under a limit on the address space (ulimit -v), the C library could not
+// reserve an arena of its own for each reader thread, and would try
+// again, and fail, at every allocation; and each thread's stack would
+// take the stack limit's worth. So there all threads share one arena, and
+// readers get stacks that are just big enough.
+void fit_threads_to_the_address_space() {
+  rlimit space{};
+  if (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) return;
+#ifdef __GLIBC__
+  (void)::mallopt(M_ARENA_MAX, 1);
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) == 0) {
+    constexpr std::size_t kReaderStack = std::size_t{1} << 20;
+    if (::pthread_attr_setstacksize(&attributes, kReaderStack) == 0)
+      (void)::pthread_setattr_default_np(&attributes);
+    (void)::pthread_attr_destroy(&attributes);
+  }
+#endif
+}
+
+}  // namespace
+
+std::unique_ptr<ReadAhead> PosixChooseTree::make_read_ahead(int workers, bool walk_reads,
+                                                            std::size_t narrow) {
+  fit_threads_to_the_address_space();
+  // The workers are made with every signal held, so that only this thread
+  // ever runs a handler.
   const AllSignalsHeld held;
-  return Tree::make_read_ahead(workers, alone);
+  return Tree::make_read_ahead(workers, walk_reads, narrow);
 }
 
 bool PosixChooseTree::destination(std::string_view chosen, bool absolute_allowed, Destination* to,

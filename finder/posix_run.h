@@ -59,7 +59,7 @@ class PosixChooseTree final : public Tree {
   std::unique_ptr<Lister> make_lister() override;
   /// The workers are made with every signal held, so that only the walk's
   /// thread ever runs a handler.
-  std::unique_ptr<Lister> make_read_ahead(int workers, std::size_t alone) override;
+  std::unique_ptr<ReadAhead> make_read_ahead(int workers, bool walk_reads, std::size_t narrow) override;
   bool destination(std::string_view chosen, bool absolute_allowed, Destination* to,
                    std::string* error) override;
   Here is_here(std::string_view identity) override;

@@ -63,13 +63,15 @@ class Run {
     std::string names;
     try {
       const Matcher matcher(line.words);
-      const std::unique_ptr<Lister> lister = lister_of_tree(kCompletionAlone);
+      // Every read on a reader, so that none can hold the answer past its
+      // time.
+      const Listers tree = listers(false);
       // The names of what the search would offer, and of nothing else.
       ShellTextWriter shell_writer(line.text, tree_.separator(), console_.path_writer());
       std::string shown;
       for (const std::string& name :
-           complete_names(*lister, matcher, line.most, tree_.separator(), line.limits, time_is_up,
-                          writer_for(line.text, shell_writer))) {
+           complete_names(*tree.lister, matcher, line.most, tree_.separator(), line.limits, time_is_up,
+                          writer_for(line.text, shell_writer), tree.readers.get())) {
         if (!console_.console_name(name, shown)) continue;
         names += shown;
         names += console_.line_end();
@@ -84,15 +86,16 @@ class Run {
     Outcome outcome;
     try {
       const Matcher matcher(line.words);
-      const std::unique_ptr<Lister> lister = lister_of_tree(0);
+      const Listers tree = listers(true);
       int columns = 0;
       ProgressSink* terminal = console_.progress_terminal(&columns);
       std::optional<Progress> progress;
       if (terminal != nullptr)
         progress.emplace(environment_.clock(), *terminal, searched_for(line.words), columns);
       ShellTextWriter shell_writer(line.text, tree_.separator(), console_.path_writer());
-      outcome = search(*lister, matcher, session_, tree_.separator(), writer_for(line.text, shell_writer),
-                       line.limits, progress ? &*progress : nullptr);
+      outcome =
+          search(*tree.lister, matcher, session_, tree_.separator(), writer_for(line.text, shell_writer),
+                 line.limits, progress ? &*progress : nullptr, tree.readers.get());
     } catch (const std::bad_alloc&) {
       say("out of memory");
       return ExitStatus::failure;
@@ -108,11 +111,20 @@ class Run {
     return text == ShellText::bytes ? console_.path_writer() : &shell_writer;
   }
 
-  // A lister of the tree that reads ahead on as many threads as help, once
-  // the walk has read `alone` directories itself.
-  std::unique_ptr<Lister> lister_of_tree(std::size_t alone) {
-    const int workers = tree_.readers() - 1;
-    return workers <= 0 ? tree_.make_lister() : tree_.make_read_ahead(workers, alone);
+  // The walk's own lister, and readers on as many threads as help (one at
+  // least unless the walk may read itself).
+  struct Listers {
+    std::unique_ptr<Lister> lister;
+    std::unique_ptr<ReadAhead> readers;
+  };
+  Listers listers(bool walk_reads) {
+    Listers made;
+    // The walk's own first: the tree is made before any reader's thread.
+    made.lister = tree_.make_lister();
+    const int workers = walk_reads ? tree_.readers() - 1 : std::max(tree_.readers() - 1, 1);
+    if (workers > 0)
+      made.readers = tree_.make_read_ahead(workers, walk_reads, walk_reads ? 0 : kCompletionAlone);
+    return made;
   }
 
   // Says what there is to say about the search's end and writes the chosen
@@ -182,8 +194,8 @@ class Run {
 
 }  // namespace
 
-std::unique_ptr<Lister> Tree::make_read_ahead(int workers, std::size_t alone) {
-  return std::make_unique<ReadAhead>([this] { return make_lister(); }, workers, alone);
+std::unique_ptr<ReadAhead> Tree::make_read_ahead(int workers, bool walk_reads, std::size_t narrow) {
+  return std::make_unique<ReadAhead>([this] { return make_lister(); }, workers, walk_reads, narrow);
 }
 
 bool Tree::destination(std::string_view chosen, bool absolute_allowed, Destination* to, std::string* error) {

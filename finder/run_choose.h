@@ -10,6 +10,7 @@
 #include "path_writer.h"
 #include "picker_session.h"
 #include "progress.h"
+#include "read_ahead.h"
 
 namespace kav {
 
@@ -106,9 +107,9 @@ class Tree {
   /// them: as many as this machine's CPUs and the process's limits allow.
   virtual int readers() { return 1; }
 
-  /// A lister that reads ahead on `workers` threads, each with a lister of
-  /// make_lister()'s, once the walk has read `alone` directories itself.
-  virtual std::unique_ptr<Lister> make_read_ahead(int workers, std::size_t alone);
+  /// Readers for the walk on `workers` threads, each with a lister of
+  /// make_lister()'s (see ReadAhead for `walk_reads` and `narrow`).
+  virtual std::unique_ptr<ReadAhead> make_read_ahead(int workers, bool walk_reads, std::size_t narrow);
 
   /// Makes sure that `chosen`, a candidate's path relative to the current
   /// directory, still leads to a directory by the names that were listed

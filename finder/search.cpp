@@ -23,7 +23,7 @@ class Searcher : public CandidateSink {
   Searcher(PickerSession& session, Outcome& outcome, PathWriter* writer, Progress* progress)
       : session_(session), outcome_(outcome), writer_(writer), progress_(progress) {}
 
-  bool candidate(std::string_view found) override {
+  bool candidate(std::string_view found, bool enterable) override {
     std::string_view path = found;
     if (writer_ != nullptr) {
       LeftOut why = LeftOut::control_character;
@@ -32,6 +32,10 @@ class Searcher : public CandidateSink {
         return true;
       }
       path = written_;
+    }
+    if (!enterable) {
+      ++outcome_.left_out[LeftOut::not_searchable];
+      return true;
     }
     ++count_;
     if (started_) return hand_on(path);
@@ -105,10 +109,10 @@ class Searcher : public CandidateSink {
 }  // namespace
 
 Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
-               PathWriter* writer, const WalkLimits& limits, Progress* progress) {
+               PathWriter* writer, const WalkLimits& limits, Progress* progress, ReadAhead* readers) {
   Outcome outcome;
   Searcher searcher(session, outcome, writer, progress);
-  (void)walk(lister, matcher, searcher, separator, limits);
+  (void)walk(lister, matcher, searcher, separator, limits, readers);
   searcher.clear_progress();
   if (searcher.failed() && !searcher.started()) {
     outcome.kind = Outcome::failed;

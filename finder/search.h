@@ -43,8 +43,12 @@ struct Outcome {
 /// they are otherwise. The walk keeps within `limits`. With a `progress`
 /// line, it is kept up to date while no picker has begun, and cleared
 /// before the session begins and before the search returns.
+/// With `readers`, directories are read on them too (see walk()). A
+/// candidate the lister says may not be entered is left out, once the
+/// writer has taken it.
 Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
-               PathWriter* writer = nullptr, const WalkLimits& limits = {}, Progress* progress = nullptr);
+               PathWriter* writer = nullptr, const WalkLimits& limits = {}, Progress* progress = nullptr,
+               ReadAhead* readers = nullptr);
 
 }  // namespace kav
 

@@ -30,8 +30,9 @@
 #include "walk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
-#include <deque>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -41,44 +42,140 @@ namespace kav {
 
 namespace {
 
-// Every name seen, end to end, in blocks that never move, so that the
-// store grows without copying what it holds.
+// An array that grows by chunks that never move, through a table of them
+// made once: what it holds may be read on other threads while it grows
+// (what was there before they were told of it).
+template <typename T, unsigned kBits, std::size_t kMost>
+class Stable {
+ public:
+  static constexpr std::size_t kChunk = std::size_t{1} << kBits;
+  static constexpr std::size_t kChunks = kMost / kChunk;
+
+  // The table is zeroed by calloc, so that only the part in use costs
+  // memory.
+  Stable() : chunks_(static_cast<T**>(std::calloc(kChunks, sizeof(T*)))) {
+    if (chunks_ == nullptr) throw std::bad_alloc();
+  }
+  ~Stable() {
+    for (std::size_t i = 0; i < kChunks && chunks_[i] != nullptr; ++i) delete[] chunks_[i];
+    std::free(chunks_);
+  }
+  Stable(const Stable&) = delete;
+  Stable& operator=(const Stable&) = delete;
+
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return chunks_[i >> kBits][i & (kChunk - 1)]; }
+  const T& operator[](std::size_t i) const { return chunks_[i >> kBits][i & (kChunk - 1)]; }
+
+  void push_back(const T& value) {
+    if (size_ >= kMost) throw std::bad_alloc();
+    T*& chunk = chunks_[size_ >> kBits];
+    if (chunk == nullptr) chunk = new T[kChunk];
+    chunk[size_ & (kChunk - 1)] = value;
+    ++size_;
+  }
+
+ private:
+  T** chunks_;
+  std::size_t size_ = 0;
+};
+
+// Every name kept, end to end, in blocks that never move.
 class NameStore {
  public:
-  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  static constexpr unsigned kBlockBits = 20;
+  static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
 
-  /// Keeps `name` (at most kBlock bytes) and returns where it lies.
-  std::uint64_t add(std::string_view name) {
-    if (blocks_.empty() || kBlock - used_ < name.size()) {
-      blocks_.push_back(std::make_unique<char[]>(kBlock));
+  /// Keeps `name` (shorter than kBlock) and returns where it lies.
+  std::uint32_t add(std::string_view name) {
+    if (blocks_.size() == 0 || kBlock - used_ < name.size()) {
+      blocks_.push_back(Block{});
+      blocks_[blocks_.size() - 1].bytes = new char[kBlock];
       used_ = 0;
     }
-    const std::uint64_t at = (static_cast<std::uint64_t>(blocks_.size() - 1) << 32) | used_;
-    std::copy(name.begin(), name.end(), blocks_.back().get() + used_);
+    const auto at = static_cast<std::uint32_t>(((blocks_.size() - 1) << kBlockBits) | used_);
+    std::copy(name.begin(), name.end(), blocks_[blocks_.size() - 1].bytes + used_);
     used_ += name.size();
     return at;
   }
 
-  std::string_view get(std::uint64_t at, std::size_t size) const {
-    return {blocks_[at >> 32].get() + (at & 0xffffffffu), size};
+  std::string_view get(std::uint32_t at, std::size_t size) const {
+    return {blocks_[at >> kBlockBits].bytes + (at & (kBlock - 1)), size};
+  }
+
+  ~NameStore() {
+    for (std::size_t i = 0; i < blocks_.size(); ++i) delete[] blocks_[i].bytes;
   }
 
  private:
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  struct Block {
+    char* bytes = nullptr;
+  };
+  // 4 GiB of names at most, as 32 bits say where one lies.
+  Stable<Block, 8, (std::size_t{1} << 32) / kBlock> blocks_;
   std::size_t used_ = 0;
 };
 
 struct Node {
-  std::uint64_t name_at;
+  std::uint32_t name_at;
   std::uint32_t parent;
   std::uint16_t name_size;
   std::uint8_t progress;
   std::uint8_t flags;
 };
 
-// Node::flags
-constexpr std::uint8_t kControlled = 1;  // its path holds a control character
-constexpr std::uint8_t kSkipped = 2;     // not gone into: its name is skipped
+// Node::flags and Child::flags
+constexpr std::uint8_t kControlled = 1;    // its path holds a control character
+constexpr std::uint8_t kSkipped = 2;       // not gone into: its name is skipped
+constexpr std::uint8_t kNotEnterable = 4;  // a candidate this user may not enter
+
+// The directories found, by number, as the walk's thread adds them and
+// the readers read those they were given.
+class Tree final : public Directories {
+ public:
+  std::string_view name(std::uint32_t dir) const override {
+    const Node& node = nodes_[dir];
+    return names_.get(node.name_at, node.name_size);
+  }
+  std::uint32_t parent(std::uint32_t dir) const override { return nodes_[dir].parent; }
+  std::size_t depth(std::uint32_t dir) const override {
+    // The last level that starts at or before it.
+    std::size_t low = 0;
+    std::size_t high = levels_.load(std::memory_order_acquire);
+    while (high - low > 1) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (starts_[middle] <= dir) {
+        low = middle;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  }
+
+  const Node& node(std::size_t dir) const { return nodes_[dir]; }
+  std::size_t size() const { return nodes_.size(); }
+
+  void add(std::string_view name, std::uint32_t parent, std::uint8_t progress, std::uint8_t flags) {
+    if (nodes_.size() >= UINT32_MAX || name.size() > UINT16_MAX) throw std::bad_alloc();
+    nodes_.push_back(
+        Node{names_.add(name), parent, static_cast<std::uint16_t>(name.size()), progress, flags});
+  }
+
+  // Level `level` begins at directory `first`; said before any directory
+  // of it is handed to a reader.
+  void begin_level(std::size_t level, std::size_t first) {
+    if (level != starts_.size()) return;
+    starts_.push_back(static_cast<std::uint32_t>(first));
+    levels_.store(starts_.size(), std::memory_order_release);
+  }
+
+ private:
+  NameStore names_;
+  Stable<Node, 16, std::size_t{1} << 32> nodes_;
+  Stable<std::uint32_t, 12, std::size_t{1} << 24> starts_;
+  std::atomic<std::size_t> levels_{0};
+};
 
 bool has_control(std::string_view name) {
   return std::any_of(name.begin(), name.end(), [](char c) {
@@ -110,195 +207,278 @@ bool before_as_parent(std::string_view a, std::string_view b) {
   return byte(a[common]) < byte(kOrderSeparator);
 }
 
-class Walk : public EntrySink {
+// One subdirectory of a directory read, as a reader found it.
+struct Child {
+  std::uint32_t at;  // in Slot::names
+  std::uint16_t size;
+  std::uint8_t progress;
+  std::uint8_t flags;
+};
+
+// One directory read, waiting for the walk to take it.
+struct Slot {
+  std::string names;                      // its subdirectories' names, end to end
+  std::vector<Child> children;            // in the order of the next level
+  std::vector<std::uint32_t> candidates;  // of children, in the order they are handed on
+  std::vector<std::uint32_t> order;       // scratch space
+  std::vector<Child> sorted;              // scratch space
+  DirectoryId id;
+  bool known = false;  // the lister told its identity
+  bool readable = true;
+  bool failed = false;  // memory ran out while it was read
+
+  std::string_view name(const Child& child) const { return {names.data() + child.at, child.size}; }
+  void clear() {
+    names.clear();
+    children.clear();
+    candidates.clear();
+    known = false;
+    readable = true;
+    failed = false;
+  }
+};
+
+// What each reader needs of its own: the matcher keeps scratch space.
+struct ReaderTools {
+  ReaderTools(const Matcher& words, const NameSet& names) : matcher(words), skip(names) {}
+  Matcher matcher;
+  NameSet skip;
+};
+
+// Everything the readers use, owned together, so that a read given up
+// at a deadline can still end safely after the walk has gone.
+class Job final : public ReadJob {
  public:
-  // How many directories past the one being listed are announced.
-  static constexpr std::size_t kAhead = 256;
-
-  Walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator, const WalkLimits& limits)
-      : lister_(lister),
-        matcher_(matcher),
-        sink_(sink),
-        separator_(separator),
-        depth_(limits.depth),
-        skip_(limits.skip),
-        skipping_(!limits.skip.empty()),
-        one_file_system_(limits.one_file_system) {}
-
-  bool run() {
-    nodes_.push_back(Node{names_.add(""), 0, 0, 0, 0});
-    std::size_t level_begin = 0;
-    std::size_t level_end = 1;
-    // The directories of a level are read only when their children are
-    // within the depth: those of the last level are candidates unread.
-    for (std::size_t level = 0; level_begin < level_end && level < depth_; ++level) {
-      std::size_t announced = level_begin;
-      for (std::size_t parent = level_begin; parent < level_end; ++parent) {
-        if ((nodes_[parent].flags & kSkipped) != 0) continue;
-        // The lister may read a little ahead of the walk.
-        for (; announced < level_end && announced <= parent + kAhead; ++announced) {
-          if ((nodes_[announced].flags & kSkipped) != 0) continue;
-          path_of(static_cast<std::uint32_t>(announced), ahead_);
-          lister_.announce(ahead_, *this);
-        }
-        if (!list_one(static_cast<std::uint32_t>(parent))) return false;
-      }
-      level_begin = level_end;
-      level_end = nodes_.size();
-    }
-    return true;
+  Job(const Matcher& matcher, const WalkLimits& limits, std::size_t readers, std::size_t slots)
+      : skipping_(!limits.skip.empty()), one_file_system_(limits.one_file_system), slots_(slots) {
+    const NameSet skip(limits.skip);
+    for (std::size_t i = 0; i < readers; ++i) tools_.push_back(std::make_unique<ReaderTools>(matcher, skip));
   }
 
+  void read(std::size_t index, Lister& lister, std::size_t reader) noexcept override;
+
+  Tree tree;
+  Slot& slot(std::size_t index) { return slots_[index % slots_.size()]; }
+  // The start's device, for -x: set by the walk before any directory
+  // below the start is handed to a reader.
+  std::uint64_t start_device = 0;
+
+ private:
+  class Collect;
+
+  const bool skipping_;
+  const bool one_file_system_;
+  std::vector<std::unique_ptr<ReaderTools>> tools_;
+  std::vector<Slot> slots_;
+};
+
+// Keeps what a lister gives of one directory in its slot, then puts it in
+// the walk's order, on the reader's thread.
+class Job::Collect final : public EntrySink {
+ public:
+  Collect(Job& job, Slot& slot, std::uint32_t dir, ReaderTools& tools)
+      : job_(job), slot_(slot), dir_(dir), parent_(job.tree.node(dir)), tools_(tools) {}
+
+  // The names the walk passes over: those that begin with a dot.
   bool wanted(std::string_view name) override { return name.empty() || name[0] != '.'; }
 
-  bool entering(const DirectoryId& id) override {
-    entered_ = id;
-    known_ = true;
-    if (parent_ == 0) {
-      start_device_ = id.device;
-      return true;
-    }
-    declined_ = (one_file_system_ && id.device != start_device_) || is_ancestor(id);
+  bool entering(const DirectoryId& id, OpenDirectory& open) override {
+    slot_.id = id;
+    slot_.known = true;
+    if (dir_ == 0) return true;
+    // Only a mount's root can be one of its own ancestors (a directory
+    // bound inside itself); the others cost no more than this.
+    declined_ = (job_.one_file_system_ && id.device != job_.start_device) ||
+                (id.mount_root && open.above_is(id, job_.tree.depth(dir_)));
     return !declined_;
   }
 
   void directory(std::string_view name) override {
     if (declined_) return;
-    if (nodes_.size() >= UINT32_MAX || name.size() > UINT16_MAX) throw std::bad_alloc();
-    const Node& parent = nodes_[parent_];
-    const int progress = matcher_.advance(parent.progress, name);
-    std::uint8_t flags = (parent.flags & kControlled) != 0 || has_control(name) ? kControlled : 0;
-    if (skipping_ && skip_.holds(name)) flags |= kSkipped;
-    nodes_.push_back(Node{names_.add(name), parent_, static_cast<std::uint16_t>(name.size()),
-                          static_cast<std::uint8_t>(std::min(progress, 255)), flags});
+    if (name.size() > UINT16_MAX || slot_.names.size() > UINT32_MAX - name.size()) throw std::bad_alloc();
+    slot_.children.push_back(
+        Child{static_cast<std::uint32_t>(slot_.names.size()), static_cast<std::uint16_t>(name.size()), 0, 0});
+    slot_.names.append(name);
+  }
+
+  void ended(OpenDirectory& open) override { finish(&open); }
+
+  // Matches, orders and, for candidates, asks whether they may be
+  // entered, while `open` (when there is one) still holds the directory.
+  void finish(OpenDirectory* open) {
+    if (finished_) return;
+    finished_ = true;
+    Slot& slot = slot_;
+    const std::size_t count = slot.children.size();
+    if (count == 0) return;
+    slot.order.resize(count);
+    for (std::size_t i = 0; i < count; ++i) slot.order[i] = static_cast<std::uint32_t>(i);
+    std::sort(slot.order.begin(), slot.order.end(), [&slot](std::uint32_t a, std::uint32_t b) {
+      return before_as_parent(slot.name(slot.children[a]), slot.name(slot.children[b]));
+    });
+    slot.sorted.clear();
+    const int progress = parent_.progress;
+    const bool controlled = (parent_.flags & kControlled) != 0;
+    for (const std::uint32_t i : slot.order) {
+      Child child = slot.children[i];
+      const std::string_view name = slot.name(child);
+      child.progress = static_cast<std::uint8_t>(std::min(tools_.matcher.advance(progress, name), 255));
+      child.flags = controlled || has_control(name) ? kControlled : 0;
+      if (job_.skipping_ && tools_.skip.holds(name)) child.flags |= kSkipped;
+      if (tools_.matcher.matches(progress, name))
+        slot.candidates.push_back(static_cast<std::uint32_t>(slot.sorted.size()));
+      slot.sorted.push_back(child);
+    }
+    slot.children.swap(slot.sorted);
+    std::sort(slot.candidates.begin(), slot.candidates.end(), [&slot](std::uint32_t a, std::uint32_t b) {
+      return before_as_candidate(slot.name(slot.children[a]), slot.name(slot.children[b]));
+    });
+    if (open == nullptr) return;
+    for (const std::uint32_t i : slot.candidates) {
+      Child& child = slot.children[i];
+      if ((child.flags & kControlled) == 0 && !open->enterable(slot.name(child)))
+        child.flags |= kNotEnterable;
+    }
   }
 
  private:
-  std::string_view name_of(const Node& node) const { return names_.get(node.name_at, node.name_size); }
+  Job& job_;
+  Slot& slot_;
+  const std::uint32_t dir_;
+  const Node parent_;
+  ReaderTools& tools_;
+  bool declined_ = false;
+  bool finished_ = false;
+};
 
-  // The names from the starting directory down to `dir`, outermost first.
-  void path_of(std::uint32_t dir, std::vector<std::string_view>& path) const {
-    path.clear();
-    for (std::uint32_t at = dir; at != 0; at = nodes_[at].parent) path.push_back(name_of(nodes_[at]));
-    std::reverse(path.begin(), path.end());
+void Job::read(std::size_t index, Lister& lister, std::size_t reader) noexcept {
+  Slot& slot = this->slot(index);
+  slot.clear();
+  try {
+    const auto dir = static_cast<std::uint32_t>(index);
+    if ((tree.node(dir).flags & kSkipped) != 0) return;
+    Collect collect(*this, slot, dir, *tools_[reader]);
+    slot.readable = lister.list(tree, dir, collect);
+    collect.finish(nullptr);
+  } catch (...) {
+    slot.failed = true;
+  }
+}
+
+class Walk {
+ public:
+  Walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator, const WalkLimits& limits,
+       ReadAhead* readers)
+      : lister_(lister), sink_(sink), separator_(separator), depth_(limits.depth), readers_(readers) {
+    const std::size_t workers = readers != nullptr ? static_cast<std::size_t>(readers->workers()) : 0;
+    // Enough slots that every reader finds work a good way ahead.
+    slots_ = std::max<std::size_t>(64, 32 * (workers + 1));
+    job_ = std::make_shared<Job>(matcher, limits, workers + 1, slots_);
   }
 
-  // `path`'s names joined by the separator.
-  std::string_view joined(const std::vector<std::string_view>& path) {
+  bool run() {
+    Job& job = *job_;
+    Tree& tree = job.tree;
+    tree.add("", 0, 0, 0);
+    tree.begin_level(0, 0);
+    tree.begin_level(1, 1);
+    if (depth_ == 0) return true;
+    HandOff hand(readers_, job_, lister_, slots_);
+    std::size_t published = 1;
+    hand.publish(published);
+    const std::function<bool()> waiting = [this] { return sink_.waiting(); };
+    std::size_t level_end = 1;
+    std::size_t depth = 0;
+    for (std::size_t dir = 0; dir < published; ++dir) {
+      if (dir == level_end) {
+        // The first of a new level: its children's level begins where
+        // the directories known end now.
+        ++depth;
+        level_end = tree.size();
+        tree.begin_level(depth + 1, tree.size());
+      }
+      if (!hand.take(dir, waiting)) {
+        hand.abandon();
+        return false;
+      }
+      Slot& slot = job.slot(dir);
+      // Its slot is given back only if the walk goes on: a walk that stops
+      // has readers read nothing more.
+      if (!take_up(static_cast<std::uint32_t>(dir), slot, depth, hand, &published)) return false;
+      hand.release(dir);
+    }
+    return true;
+  }
+
+ private:
+  // Adds what was read of `dir` to the tree, and hands on its candidates.
+  bool take_up(std::uint32_t dir, const Slot& slot, std::size_t depth, HandOff& hand,
+               std::size_t* published) {
+    Job& job = *job_;
+    Tree& tree = job.tree;
+    if ((tree.node(dir).flags & kSkipped) != 0) return true;
+    if (slot.failed) throw std::bad_alloc();
+    if (dir == 0 && slot.known) job.start_device = slot.id.device;
+    if (!slot.readable) sink_.unreadable(joined(dir, false));
+    for (const Child& child : slot.children) {
+      tree.add(slot.name(child), dir, child.progress,
+               static_cast<std::uint8_t>(child.flags & (kControlled | kSkipped)));
+    }
+    // Those of the last level allowed are candidates, and are not read.
+    if (depth + 1 < depth_ && tree.size() > *published) {
+      *published = tree.size();
+      hand.publish(*published);
+    }
+    if (!hand_on(dir, slot)) return false;
+    return sink_.listed();
+  }
+
+  // The path of `dir` relative to the start, its names joined by the
+  // separator, and with one after them when `to_add`.
+  std::string& joined(std::uint32_t dir, bool to_add) {
+    job_->tree.path(dir, names_);
     joined_.clear();
-    for (std::string_view name : path) {
-      if (!joined_.empty()) joined_.push_back(separator_);
+    for (const std::string_view name : names_) {
+      if (!to_add && !joined_.empty()) joined_.push_back(separator_);
       joined_.append(name);
+      if (to_add) joined_.push_back(separator_);
     }
     return joined_;
   }
 
-  // Whether `id` is that of an ancestor of the directory being listed
-  // (which is below the start). Only directories with subdirectories have
-  // their identities kept, and every ancestor has subdirectories.
-  bool is_ancestor(const DirectoryId& id) const {
-    std::uint32_t at = parent_;
-    do {
-      at = nodes_[at].parent;
-      const auto kept = std::lower_bound(parents_.begin(), parents_.end(), at);
-      if (kept != parents_.end() && *kept == at &&
-          parent_ids_[static_cast<std::size_t>(kept - parents_.begin())] == id)
-        return true;
-    } while (at != 0);
-    return false;
-  }
-
-  // Lists one directory, puts its children in order and hands on those
-  // that are candidates.
-  bool list_one(std::uint32_t parent) {
-    path_of(parent, path_);
-
-    parent_ = parent;
-    known_ = false;
-    declined_ = false;
-    const std::size_t first = nodes_.size();
-    if (!lister_.list(path_, *this)) sink_.unreadable(joined(path_));  // and passed over
-    // Directories are listed in the order of their indexes, so the kept
-    // identities stay in that order.
-    if (known_ && nodes_.size() > first) {
-      parents_.push_back(parent);
-      parent_ids_.push_back(entered_);
-    }
-    const auto children = nodes_.begin() + static_cast<std::ptrdiff_t>(first);
-    std::sort(children, nodes_.end(),
-              [this](const Node& a, const Node& b) { return before_as_parent(name_of(a), name_of(b)); });
-    if (!hand_on(first)) return false;
-    return sink_.listed();
-  }
-
-  bool hand_on(std::size_t first) {
-    const int parent_progress = nodes_[parent_].progress;
-    matched_.clear();
-    for (std::size_t child = first; child < nodes_.size(); ++child) {
-      if (matcher_.matches(parent_progress, name_of(nodes_[child]))) matched_.push_back(child);
-    }
-    if (matched_.empty()) return true;
-    std::sort(matched_.begin(), matched_.end(), [this](std::size_t a, std::size_t b) {
-      return before_as_candidate(name_of(nodes_[a]), name_of(nodes_[b]));
-    });
-    std::string& path = joined_;
-    path.clear();
-    for (std::string_view name : path_) {
-      path.append(name);
-      path.push_back(separator_);
-    }
+  bool hand_on(std::uint32_t dir, const Slot& slot) {
+    if (slot.candidates.empty()) return true;
+    std::string& path = joined(dir, true);
     const std::size_t stem = path.size();
-    for (std::size_t child : matched_) {
-      const Node& node = nodes_[child];
-      if ((node.flags & kControlled) != 0) {
+    for (const std::uint32_t i : slot.candidates) {
+      const Child& child = slot.children[i];
+      if ((child.flags & kControlled) != 0) {
         sink_.left_out();
         continue;
       }
       path.resize(stem);
-      path.append(name_of(node));
-      if (!sink_.candidate(path)) return false;
+      path.append(slot.name(child));
+      if (!sink_.candidate(path, (child.flags & kNotEnterable) == 0)) return false;
     }
     return true;
   }
 
   Lister& lister_;
-  const Matcher& matcher_;
   CandidateSink& sink_;
   const char separator_;
   const std::size_t depth_;
-  const NameSet skip_;
-  const bool skipping_;
-  const bool one_file_system_;
-  NameStore names_;
-  std::deque<Node> nodes_;
-  std::uint32_t parent_ = 0;  // the directory being listed
-  // The directories with subdirectories, in index order, and their
-  // identities: the ancestors that a directory is compared with.
-  std::vector<std::uint32_t> parents_;
-  std::vector<DirectoryId> parent_ids_;
-  std::uint64_t start_device_ = 0;
-  // The directory being listed: its identity, when the lister told it, and
-  // whether it is not gone into after all.
-  DirectoryId entered_;
-  bool known_ = false;
-  bool declined_ = false;
-  std::vector<std::string_view> path_;
-  std::vector<std::string_view> ahead_;
-  std::vector<std::size_t> matched_;
+  ReadAhead* readers_;
+  std::size_t slots_ = 64;
+  std::shared_ptr<Job> job_;
+  std::vector<std::string_view> names_;
   std::string joined_;
 };
 
 }  // namespace
 
 bool walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator,
-          const WalkLimits& limits) {
-  // Whatever ends the walk, nothing may go on reading for it once it is gone.
-  struct Withdraw {
-    Lister& lister;
-    ~Withdraw() { lister.withdraw(); }
-  };
-  Walk walk(lister, matcher, sink, separator, limits);
-  const Withdraw withdraw{lister};
+          const WalkLimits& limits, ReadAhead* readers) {
+  Walk walk(lister, matcher, sink, separator, limits, readers);
   return walk.run();
 }
 

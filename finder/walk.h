@@ -9,6 +9,7 @@
 
 #include "lister.h"
 #include "matcher.h"
+#include "read_ahead.h"
 
 namespace kav {
 
@@ -22,8 +23,11 @@ class CandidateSink {
   virtual ~CandidateSink() = default;
 
   /// A candidate: its path relative to the starting directory, names joined
-  /// by the separator. Returns false to stop the walk.
-  virtual bool candidate(std::string_view path) = 0;
+  /// by the separator. `enterable`: whether this user may enter it, as a
+  /// shell's cd needs (false: it, or a directory above it, may not be
+  /// searched; the lister tells, and says true where it cannot). Returns
+  /// false to stop the walk.
+  virtual bool candidate(std::string_view path, bool enterable) = 0;
 
   /// A candidate that cannot be handed on because its path holds a control
   /// character (bytes 1 to 31 and 127): a line feed would split it in the
@@ -41,6 +45,11 @@ class CandidateSink {
   /// Called after each directory the walk has listed, readable or not.
   /// Returns false to stop the walk.
   virtual bool listed() { return true; }
+
+  /// Asked every few milliseconds while the walk waits for a directory
+  /// that a reader is reading. Returns false to stop the walk at once,
+  /// without waiting for that read to end.
+  virtual bool waiting() { return true; }
 };
 
 /// How far the walk goes. A directory it does not go into can still be a
@@ -65,12 +74,16 @@ struct WalkLimits {
 /// a candidate but is not gone into: its tree is already being walked.
 /// Every directory of a level is listed before any of the next, so the
 /// candidates of each are final as soon as its parent has been listed, and
-/// are handed on then. Returns false when the sink stopped it.
+/// are handed on then. With `readers`, directories are read ahead on its
+/// workers (and `lister` reads on the caller's thread what they have not
+/// come to). Returns false when the sink stopped it. Throws std::bad_alloc
+/// when memory runs out, on whichever thread it did.
 ///
 /// Memory: the walk keeps each directory's name and the index of its
-/// parent, never whole paths; a path is put together when it is handed on.
+/// parent, never whole paths; a path is put together when it is handed on,
+/// or by a lister that must reopen a directory from further up.
 bool walk(Lister& lister, const Matcher& matcher, CandidateSink& sink, char separator,
-          const WalkLimits& limits = {});
+          const WalkLimits& limits = {}, ReadAhead* readers = nullptr);
 
 }  // namespace kav
 

@@ -87,7 +87,9 @@ DirectoryAccess::Opened WindowsDirectories::open(const Handle* base, std::string
 
 void WindowsDirectories::close(Handle handle) { NtClose(handle_of(handle)); }
 
-bool WindowsDirectories::read(Handle handle, EntrySink& sink) {
+bool WindowsDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& open) {
+  // Windows tells no identity here, and the walk asks nothing more.
+  (void)open;
   HANDLE dir = handle_of(handle);
   alignas(8) char buffer[kBuffer];
   const DWORD passed_over = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;

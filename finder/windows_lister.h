@@ -31,7 +31,7 @@ class WindowsDirectories final : public DirectoryAccess {
   char separator() const override { return '\\'; }
   std::size_t longest() const override { return 0; }
   Opened open(const Handle* base, std::string_view relative, Handle* opened) override;
-  bool read(Handle handle, EntrySink& sink) override;
+  bool read(Handle handle, EntrySink& sink, OpenDirectory& open) override;
   void close(Handle handle) override;
 
  private:
@@ -47,15 +47,19 @@ class WindowsTree {
   static constexpr std::size_t kBudget = 16384;
 
   explicit WindowsTree(const std::wstring& top, std::size_t budget = kBudget)
-      : directories_(top), cache_(directories_, budget) {}
+      : parts_(std::make_shared<Parts>(top, budget)) {}
 
-  /// A lister of this tree, for one thread at a time; it must not outlive
-  /// the tree.
-  std::unique_ptr<Lister> lister() { return std::make_unique<CachedLister>(cache_); }
+  /// A lister of this tree, for one thread at a time; what it reads it
+  /// keeps alive, the tree gone or not.
+  std::unique_ptr<Lister> lister() { return std::make_unique<CachedLister>(parts_->cache, parts_); }
 
  private:
-  WindowsDirectories directories_;
-  DirectoryCache cache_;
+  struct Parts {
+    Parts(const std::wstring& top, std::size_t budget) : directories(top), cache(directories, budget) {}
+    WindowsDirectories directories;
+    DirectoryCache cache;
+  };
+  std::shared_ptr<Parts> parts_;
 };
 
 /// The current directory, as WindowsDirectories takes it; empty when it

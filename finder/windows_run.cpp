@@ -26,13 +26,9 @@ class StoppableLister final : public Lister {
  public:
   explicit StoppableLister(std::unique_ptr<Lister> lister) : lister_(std::move(lister)) {}
 
-  bool list(const std::vector<std::string_view>& path, EntrySink& sink) override {
-    return !interrupted() && lister_->list(path, sink);
+  bool list(const Directories& tree, std::uint32_t dir, EntrySink& sink) override {
+    return !interrupted() && lister_->list(tree, dir, sink);
   }
-  void announce(const std::vector<std::string_view>& path, EntrySink& sink) override {
-    lister_->announce(path, sink);
-  }
-  void withdraw() override { lister_->withdraw(); }
 
  private:
   std::unique_ptr<Lister> lister_;

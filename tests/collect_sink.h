@@ -14,13 +14,15 @@ namespace kavtest {
 /// that is not 0.
 class Collect : public kav::CandidateSink {
  public:
-  bool candidate(std::string_view path) override {
+  bool candidate(std::string_view path, bool enterable) override {
     paths.emplace_back(path);
+    if (!enterable) unenterable.emplace_back(path);
     return stop_after == 0 || paths.size() < stop_after;
   }
   void left_out() override { ++left; }
 
   std::vector<std::string> paths;
+  std::vector<std::string> unenterable;  // of paths, those the lister said may not be entered
   long left = 0;
   std::size_t stop_after = 0;
 };

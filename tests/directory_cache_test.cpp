@@ -64,7 +64,8 @@ class MemoryDirectories : public DirectoryAccess {
     return Opened::yes;
   }
 
-  bool read(Handle dir, EntrySink& sink) override {
+  bool read(Handle dir, EntrySink& sink, OpenDirectory& open) override {
+    (void)open;
     std::vector<std::string> names;
     {
       const std::lock_guard<std::mutex> hold(mutex_);
@@ -101,6 +102,48 @@ class MemoryDirectories : public DirectoryAccess {
   Handle next_ = 100;
 };
 
+// Directories numbered as a walk numbers them, made from their paths.
+class Numbered final : public Directories {
+ public:
+  Numbered() {
+    names_.emplace_back();
+    parents_.push_back(0);
+    depths_.push_back(0);
+  }
+  std::string_view name(std::uint32_t dir) const override { return names_[dir]; }
+  std::uint32_t parent(std::uint32_t dir) const override { return parents_[dir]; }
+  std::size_t depth(std::uint32_t dir) const override { return depths_[dir]; }
+
+  /// The number of the directory at `path` ("a/b"), numbered now if new.
+  std::uint32_t of(const std::string& path) {
+    std::uint32_t at = 0;
+    std::string so_far;
+    std::size_t from = 0;
+    while (from <= path.size() && !path.empty()) {
+      const std::size_t slash = std::min(path.find('/', from), path.size());
+      so_far = path.substr(0, slash);
+      const auto known = numbers_.find(so_far);
+      if (known != numbers_.end()) {
+        at = known->second;
+      } else {
+        names_.push_back(path.substr(from, slash - from));
+        parents_.push_back(at);
+        depths_.push_back(depths_[at] + 1);
+        at = static_cast<std::uint32_t>(names_.size() - 1);
+        numbers_[so_far] = at;
+      }
+      from = slash + 1;
+    }
+    return at;
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<std::uint32_t> parents_;
+  std::vector<std::size_t> depths_;
+  std::map<std::string, std::uint32_t> numbers_;
+};
+
 // The same tree, as the walk's own tests hold it, for what the walk finds
 // there without any cache.
 Paths walked_plain(const std::vector<std::string>& dirs) {
@@ -128,12 +171,12 @@ Walked walked_cached(MemoryDirectories& directories, std::size_t budget, int wor
   DirectoryCache cache(directories, budget);
   const Matcher matcher({});
   CollectAll sink;
+  CachedLister lister(cache);
   if (workers == 0) {
-    CachedLister lister(cache);
     EXPECT_TRUE(walk(lister, matcher, sink, '/'));
   } else {
     ReadAhead ahead([&cache] { return std::make_unique<CachedLister>(cache); }, workers);
-    EXPECT_TRUE(walk(ahead, matcher, sink, '/'));
+    EXPECT_TRUE(walk(lister, matcher, sink, '/', {}, &ahead));
   }
   EXPECT_LE(cache.kept(), budget);
   return Walked{sink.paths, sink.unreadable_count};
@@ -184,38 +227,39 @@ TEST(DirectoryCache, ReopensAnEvictedParentFromItsNearestKeptAncestor) {
   directories.add("a/b/c/d");
   directories.add("a/x");
   DirectoryCache cache(directories, 1);
+  Numbered tree;
   DirectoryCache::Handle a = 0;
-  ASSERT_EQ(cache.open({"a"}, &a), DirectoryCache::Opened::yes);
-  cache.done({"a"}, a, 2);  // kept for "a/b" and "a/x"
+  ASSERT_EQ(cache.open(tree, tree.of("a"), &a), DirectoryCache::Opened::yes);
+  cache.done(tree, tree.of("a"), a, 2);  // kept for "a/b" and "a/x"
   EXPECT_EQ(cache.kept(), 1u);
   DirectoryCache::Handle b = 0;
-  ASSERT_EQ(cache.open({"a", "b"}, &b), DirectoryCache::Opened::yes);
-  cache.done({"a", "b"}, b, 1);  // no room: "a" is still wanted by "a/x"
+  ASSERT_EQ(cache.open(tree, tree.of("a/b"), &b), DirectoryCache::Opened::yes);
+  cache.done(tree, tree.of("a/b"), b, 1);  // no room: "a" is still wanted by "a/x"
   EXPECT_EQ(cache.kept(), 1u);
   // So "a/b" is opened again from "a", then "c" from it.
   directories.opens.clear();
   DirectoryCache::Handle c = 0;
-  ASSERT_EQ(cache.open({"a", "b", "c"}, &c), DirectoryCache::Opened::yes);
+  ASSERT_EQ(cache.open(tree, tree.of("a/b/c"), &c), DirectoryCache::Opened::yes);
   ASSERT_EQ(directories.opens.size(), 2u);
   EXPECT_EQ(directories.opens[0].base, "a");
   EXPECT_EQ(directories.opens[0].relative, "b");
   EXPECT_EQ(directories.opens[1].base, "a/b");
   EXPECT_EQ(directories.opens[1].relative, "c");
-  cache.done({"a", "b", "c"}, c, 1);
+  cache.done(tree, tree.of("a/b/c"), c, 1);
   EXPECT_EQ(directories.open_now(), 1u) << "only \"a\" is kept";
   // With nothing kept above it, "a/b/c/d" is reached from the top in one open.
   DirectoryCache::Handle x = 0;
-  ASSERT_EQ(cache.open({"a", "x"}, &x), DirectoryCache::Opened::yes);
-  cache.done({"a", "x"}, x, 0);
+  ASSERT_EQ(cache.open(tree, tree.of("a/x"), &x), DirectoryCache::Opened::yes);
+  cache.done(tree, tree.of("a/x"), x, 0);
   EXPECT_EQ(cache.kept(), 0u) << "\"a\" is closed once its last child is opened";
   directories.opens.clear();
   DirectoryCache::Handle d = 0;
-  ASSERT_EQ(cache.open({"a", "b", "c", "d"}, &d), DirectoryCache::Opened::yes);
+  ASSERT_EQ(cache.open(tree, tree.of("a/b/c/d"), &d), DirectoryCache::Opened::yes);
   ASSERT_EQ(directories.opens.size(), 2u);
   EXPECT_EQ(directories.opens[0].base, "");
   EXPECT_EQ(directories.opens[0].relative, "a/b/c");
   EXPECT_EQ(directories.opens[1].relative, "d");
-  cache.done({"a", "b", "c", "d"}, d, 0);
+  cache.done(tree, tree.of("a/b/c/d"), d, 0);
 }
 
 // A path longer than one open takes is opened a piece at a time, each piece
@@ -231,9 +275,10 @@ TEST(DirectoryCache, OpensAPathLongerThanOneOpenTakesInPieces) {
   }
   directories.add(path);
   DirectoryCache cache(directories, 0);
-  const std::vector<std::string_view> views(names.begin(), names.end());
+  Numbered tree;
+  const std::uint32_t dir = tree.of(path);
   DirectoryCache::Handle deepest = 0;
-  ASSERT_EQ(cache.open(views, &deepest), DirectoryCache::Opened::yes);
+  ASSERT_EQ(cache.open(tree, dir, &deepest), DirectoryCache::Opened::yes);
   // Three names of three bytes and two separators fill eleven bytes; eleven
   // names come to four pieces, then the last name.
   std::string joined;
@@ -246,7 +291,7 @@ TEST(DirectoryCache, OpensAPathLongerThanOneOpenTakesInPieces) {
   EXPECT_EQ(joined, path);
   EXPECT_EQ(directories.opens.size(), 5u);
   EXPECT_EQ(directories.open_now(), 1u) << "only the directory itself stays open";
-  cache.done(views, deepest, 0);
+  cache.done(tree, dir, deepest, 0);
   EXPECT_EQ(directories.open_now(), 0u);
 }
 
@@ -297,13 +342,15 @@ TEST(DirectoryCache, CountsWhatCannotBeReadAndNotWhatIsGone) {
   CachedLister lister(cache);
   struct Names : EntrySink {
     bool wanted(std::string_view) override { return true; }
-    bool entering(const DirectoryId&) override { return true; }
+    bool entering(const DirectoryId&, OpenDirectory&) override { return true; }
     void directory(std::string_view name) override { names.emplace_back(name); }
     Paths names;
   } names;
-  EXPECT_FALSE(lister.list({"a"}, names));
-  EXPECT_TRUE(lister.list({"gone"}, names)) << "a directory removed since it was listed has no entries";
-  EXPECT_TRUE(lister.list({"b"}, names));
+  Numbered tree;
+  EXPECT_FALSE(lister.list(tree, tree.of("a"), names));
+  EXPECT_TRUE(lister.list(tree, tree.of("gone"), names))
+      << "a directory removed since it was listed has no entries";
+  EXPECT_TRUE(lister.list(tree, tree.of("b"), names));
   EXPECT_EQ(names.names, Paths{"below"});
 }
 

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "collect_sink.h"
@@ -52,8 +54,8 @@ struct Copies {
   class Lend : public Lister {
    public:
     explicit Lend(std::shared_ptr<VirtualTree> tree) : tree_(std::move(tree)) {}
-    bool list(const std::vector<std::string_view>& path, EntrySink& sink) override {
-      return tree_->list(path, sink);
+    bool list(const Directories& tree, std::uint32_t dir, EntrySink& sink) override {
+      return tree_->list(tree, dir, sink);
     }
 
    private:
@@ -94,8 +96,9 @@ TEST(ReadAhead, GivesTheSameCandidatesInTheSameOrderReadingEachDirectoryOnce) {
       Collect got;
       got.stop_after = 5000;  // a loop gone into would never end
       {
+        const std::unique_ptr<Lister> own = copies.make();
         ReadAhead ahead([&copies] { return copies.make(); }, 3);
-        EXPECT_TRUE(walk(ahead, matcher, got, '/', limits));
+        EXPECT_TRUE(walk(*own, matcher, got, '/', limits, &ahead));
       }
       EXPECT_EQ(got.paths, expected.paths);
       EXPECT_EQ(got.left, expected.left);
@@ -114,49 +117,157 @@ TEST(ReadAhead, AWalkThatStopsEndsItsWorkers) {
   Collect got;
   got.stop_after = 20;
   {
+    const std::unique_ptr<Lister> own = copies.make();
     ReadAhead ahead([&copies] { return copies.make(); }, 2);
-    EXPECT_FALSE(walk(ahead, matcher, got, '/'));
+    EXPECT_FALSE(walk(*own, matcher, got, '/', {}, &ahead));
   }
   ASSERT_EQ(got.paths.size(), 20u);
   EXPECT_EQ(got.paths.front(), "d0");
 }
 
-// A worker is still reading a directory, slowly, when the walk stops: the
-// walk must not end before that read has, since the read uses the walk's
-// own sink.
+// Waits until `done` holds, or a few seconds have gone (a test that would
+// otherwise hang fails instead).
+void wait_for(const std::atomic<bool>& done) {
+  for (int i = 0; i < 5000 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A worker is still reading a directory below the first level, slowly,
+// when the walk stops: the walk must not end before that read has, since
+// the read uses what the walk made.
 TEST(ReadAhead, AWalkEndsOnlyOnceNothingIsReadForIt) {
+  struct Shared {
+    std::atomic<bool> slow_started{false};
+    std::atomic<bool> stopped{false};
+    std::atomic<int> reading{0};
+  } shared;
   class Slow : public Lister {
    public:
-    Slow(const VirtualTree& tree, std::atomic<int>& reading) : tree_(tree), reading_(reading) {}
-    bool list(const std::vector<std::string_view>& path, EntrySink& sink) override {
-      ++reading_;
-      if (path.size() == 1 && path[0] == "d9") std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      const bool readable = tree_.list(path, sink);
-      --reading_;
+    Slow(const VirtualTree& tree, Shared& shared) : tree_(tree), shared_(shared) {}
+    bool list(const Directories& tree, std::uint32_t dir, EntrySink& sink) override {
+      std::vector<std::string_view> path;
+      tree.path(dir, path);
+      const std::string at = path.size() == 2 ? std::string(path[0]) + "/" + std::string(path[1]) : "";
+      ++shared_.reading;
+      if (at == "a/x") wait_for(shared_.slow_started);  // handed on only once b/y is being read
+      if (at == "b/y") {
+        shared_.slow_started = true;
+        wait_for(shared_.stopped);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      const bool readable = tree_.list(tree, dir, sink);
+      --shared_.reading;
       return readable;
     }
 
    private:
     VirtualTree tree_;
-    std::atomic<int>& reading_;
+    Shared& shared_;
+  };
+  class StopAtF1 : public Collect {
+   public:
+    explicit StopAtF1(Shared& shared) : shared_(shared) {}
+    bool candidate(std::string_view path, bool enterable) override {
+      Collect::candidate(path, enterable);
+      if (path != "a/x/f1") return true;
+      shared_.stopped = true;
+      return false;
+    }
+
+   private:
+    Shared& shared_;
   };
 
   const kavtest::LocaleScope locale("C");
   const Matcher matcher({});
-  const VirtualTree tree = a_larger_tree();
-  std::atomic<int> reading{0};
-  Collect got;
-  // Past the first level's twelve, so that the second level has been
-  // announced and is being read.
-  got.stop_after = 13;
-  ReadAhead ahead([&] { return std::make_unique<Slow>(tree, reading); }, 3);
-  EXPECT_FALSE(walk(ahead, matcher, got, '/'));
-  EXPECT_EQ(reading.load(), 0) << "a read went on after the walk had ended";
+  VirtualTree tree;
+  tree.add("a/x/f1");
+  tree.add("b/y/f2");
+  StopAtF1 got(shared);
+  const std::unique_ptr<Lister> own = std::make_unique<Slow>(tree, shared);
+  // Only workers read, two at least, so that b/y is read beside a/x.
+  ReadAhead ahead([&] { return std::make_unique<Slow>(tree, shared); }, 3, false);
+  EXPECT_FALSE(walk(*own, matcher, got, '/', {}, &ahead));
+  EXPECT_TRUE(shared.slow_started.load());
+  EXPECT_EQ(got.paths, (Paths{"a", "b", "a/x", "b/y", "a/x/f1"}));
+  EXPECT_EQ(shared.reading.load(), 0) << "a read went on after the walk had ended";
 }
 
-// A walk that may stop soon (completion) reads its first directories
-// itself: the workers read none of them, and none ahead of them.
-TEST(ReadAhead, TheWalkReadsItsFirstDirectoriesAlone) {
+// A sink that stops waiting (completion at its deadline) ends the walk at
+// once, though a read hangs: what it has found by then stands.
+TEST(ReadAhead, AWalkThatStopsWaitingLeavesAHangingRead) {
+  struct Shared {
+    std::atomic<bool> hanging{false};
+    std::atomic<bool> released{false};
+  };
+  const auto shared = std::make_shared<Shared>();
+  class Hang : public Lister {
+   public:
+    Hang(const VirtualTree& tree, std::shared_ptr<Shared> shared) : tree_(tree), shared_(std::move(shared)) {}
+    bool list(const Directories& tree, std::uint32_t dir, EntrySink& sink) override {
+      if (tree.name(dir) == "stuck") {
+        shared_->hanging = true;
+        wait_for(shared_->released);
+        shared_->hanging = false;
+      }
+      return tree_.list(tree, dir, sink);
+    }
+
+   private:
+    VirtualTree tree_;
+    std::shared_ptr<Shared> shared_;
+  };
+  class GiveUp : public Collect {
+   public:
+    explicit GiveUp(const Shared& shared) : shared_(shared) {}
+    bool waiting() override { return !shared_.hanging.load(); }
+
+   private:
+    const Shared& shared_;
+  };
+
+  const kavtest::LocaleScope locale("C");
+  const Matcher matcher({});
+  VirtualTree tree;
+  for (const char* path : {"a/b", "stuck/c", "z/d"}) tree.add(path);
+  GiveUp got(*shared);
+  bool hung_at_the_end = false;
+  {
+    const std::unique_ptr<Lister> own = std::make_unique<Hang>(tree, shared);
+    ReadAhead ahead([&] { return std::make_unique<Hang>(tree, shared); }, 2, false);
+    EXPECT_FALSE(walk(*own, matcher, got, '/', {}, &ahead));
+    hung_at_the_end = shared->hanging.load();
+    shared->released = true;
+  }
+  EXPECT_TRUE(hung_at_the_end) << "the walk waited for the read that hangs";
+  EXPECT_EQ(got.paths, (Paths{"a", "stuck", "z", "a/b"}));
+}
+
+// Memory that runs out on a worker ends the walk on its own thread, as
+// on the walk's, where the caller can say so.
+TEST(ReadAhead, MemoryRunningOutOnAWorkerEndsTheWalkWhereItCanBeCaught) {
+  class Exhausted : public Lister {
+   public:
+    explicit Exhausted(const VirtualTree& tree) : tree_(tree) {}
+    bool list(const Directories& tree, std::uint32_t dir, EntrySink& sink) override {
+      if (tree.name(dir) == "d3") throw std::bad_alloc();
+      return tree_.list(tree, dir, sink);
+    }
+
+   private:
+    VirtualTree tree_;
+  };
+  const kavtest::LocaleScope locale("C");
+  const Matcher matcher({});
+  const VirtualTree tree = a_larger_tree();
+  Collect got;
+  const std::unique_ptr<Lister> own = std::make_unique<Exhausted>(tree);
+  ReadAhead ahead([&] { return std::make_unique<Exhausted>(tree); }, 2, false);
+  EXPECT_THROW(walk(*own, matcher, got, '/', {}, &ahead), std::bad_alloc);
+}
+
+// Where the walk must not read (completion), its own lister reads nothing
+// while there are workers, and the walk finds the same.
+TEST(ReadAhead, TheWalkReadsNothingItselfWhenItMustNot) {
   const kavtest::LocaleScope locale("C");
   const Matcher matcher({});
   VirtualTree plain = a_larger_tree();
@@ -164,25 +275,16 @@ TEST(ReadAhead, TheWalkReadsItsFirstDirectoriesAlone) {
   ASSERT_TRUE(walk(plain, matcher, expected, '/'));
   const VirtualTree tree = a_larger_tree();
   Copies copies(tree);
-  constexpr std::size_t kAlone = 20;
   Collect got;
   {
-    ReadAhead ahead([&copies] { return copies.make(); }, 3, kAlone);
-    EXPECT_TRUE(walk(ahead, matcher, got, '/'));
+    const std::unique_ptr<Lister> own = copies.make();
+    ReadAhead ahead([&copies] { return copies.make(); }, 3, false);
+    EXPECT_TRUE(walk(*own, matcher, got, '/', {}, &ahead));
   }
   EXPECT_EQ(got.paths, expected.paths);
-  ASSERT_GE(copies.made.size(), 1u);
-  const Paths& own = copies.made[0]->listed;  // the walk's own lister is made first
-  ASSERT_GE(own.size(), kAlone);
-  EXPECT_EQ(Paths(own.begin(), own.begin() + kAlone),
-            Paths(plain.listed.begin(), plain.listed.begin() + kAlone));
-  for (std::size_t worker = 1; worker < copies.made.size(); ++worker) {
-    for (const std::string& path : copies.made[worker]->listed) {
-      EXPECT_EQ(std::find(plain.listed.begin(), plain.listed.begin() + kAlone, path),
-                plain.listed.begin() + kAlone)
-          << path << " was read by a worker";
-    }
-  }
+  ASSERT_GE(copies.made.size(), 2u);
+  EXPECT_EQ(copies.made[0]->listed, Paths{}) << "the walk's own lister is made first";
+  EXPECT_EQ(copies.all_listed().size(), plain.listed.size());
 }
 
 }  // namespace

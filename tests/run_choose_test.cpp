@@ -418,7 +418,7 @@ TEST(RunChoose, CompletionOffersNamesOneALineAndStartsNoPicker) {
   EXPECT_EQ(run(platform, {"--complete", "10", "ab"}), ExitStatus::success);
   EXPECT_EQ(platform.console.out, "ab\r\nabc\r\n");
   EXPECT_EQ(platform.session.list, "");
-  EXPECT_EQ(platform.tree.listers, 1) << "one lister, reading nothing ahead";
+  EXPECT_EQ(platform.tree.listers, 2) << "the walk's own, and one reader's, who reads for it";
 }
 
 // The options, $KAV_OPTIONS's first, reach both the search and completion.

@@ -1,12 +1,14 @@
 #ifndef KAV_TESTS_VIRTUAL_TREE_H_
 #define KAV_TESTS_VIRTUAL_TREE_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lister.h"
@@ -50,6 +52,9 @@ class VirtualTree : public kav::Lister {
   /// first piece of a listing.
   void make_unreadable(const std::string& path, std::size_t after = 0) { unreadable_[path] = after; }
 
+  /// Makes the directory at `path` one this user may not enter.
+  void make_unenterable(const std::string& path) { unenterable_.push_back(path); }
+
   /// Puts the directory at `path`, and all below it, on a device of its
   /// own, as a file system mounted there.
   void mount(const std::string& path) { mounts_[path] = mounts_.size() + 2; }
@@ -71,7 +76,9 @@ class VirtualTree : public kav::Lister {
   /// Every name whose type the walk wanted to know, in order.
   std::vector<std::string> looked_at;
 
-  bool list(const std::vector<std::string_view>& path, kav::EntrySink& sink) override {
+  bool list(const kav::Directories& tree, std::uint32_t dir, kav::EntrySink& sink) override {
+    std::vector<std::string_view> path;
+    tree.path(dir, path);
     std::string key;
     for (std::string_view name : path) key += (key.empty() ? "" : "/") + std::string(name);
     listed.push_back(key);
@@ -80,7 +87,10 @@ class VirtualTree : public kav::Lister {
     const auto bad = unreadable_.find(shown);
     const std::size_t most = bad != unreadable_.end() ? bad->second : SIZE_MAX;
     if (most == 0) return false;
-    if (!sink.entering(id_of(shown))) return true;
+    Open open(*this, key);
+    kav::DirectoryId id = id_of(shown);
+    id.mount_root = mount_root(key);
+    if (!sink.entering(id, open)) return true;
     std::size_t given = 0;
     for (const Entry& entry : dirs_[shown]) {
       if (given++ == most) return false;
@@ -88,6 +98,7 @@ class VirtualTree : public kav::Lister {
       looked_at.push_back(key.empty() ? entry.name : key + "/" + entry.name);
       if (entry.kind == Kind::directory) sink.directory(entry.name);
     }
+    sink.ended(open);
     return true;
   }
 
@@ -96,6 +107,42 @@ class VirtualTree : public kav::Lister {
     std::string name;
     Kind kind;
   };
+
+  // The directory at `key`, as a sink asks it while it is listed.
+  class Open final : public kav::OpenDirectory {
+   public:
+    Open(const VirtualTree& tree, std::string key) : tree_(tree), key_(std::move(key)) {}
+    bool above_is(const kav::DirectoryId& id, std::size_t levels) override {
+      std::string at = key_;
+      for (std::size_t level = 0; level < levels && !at.empty(); ++level) {
+        const std::size_t slash = at.rfind('/');
+        at = slash == std::string::npos ? "" : at.substr(0, slash);
+        if (tree_.id_of(tree_.bound(at)) == id) return true;
+      }
+      return false;
+    }
+    bool enterable(std::string_view name) override {
+      const std::string shown =
+          tree_.bound(key_.empty() ? std::string(name) : key_ + "/" + std::string(name));
+      return std::find(tree_.unenterable_.begin(), tree_.unenterable_.end(), shown) ==
+             tree_.unenterable_.end();
+    }
+
+   private:
+    const VirtualTree& tree_;
+    std::string key_;
+  };
+
+  // Whether the directory at `key` is where a file system is mounted or a
+  // directory bound: its parent as shown, with its name, is one of those.
+  bool mount_root(const std::string& key) const {
+    if (key.empty()) return true;
+    const std::size_t slash = key.rfind('/');
+    const std::string parent = slash == std::string::npos ? "" : bound(key.substr(0, slash));
+    const std::string at =
+        (parent.empty() ? "" : parent + "/") + key.substr(slash == std::string::npos ? 0 : slash + 1);
+    return binds_.count(at) != 0 || mounts_.count(at) != 0;
+  }
   // The directory that `key` shows, binds followed.
   std::string bound(std::string key) const {
     for (bool again = true; again;) {
@@ -126,6 +173,7 @@ class VirtualTree : public kav::Lister {
 
   std::map<std::string, std::vector<Entry>> dirs_;
   std::map<std::string, std::size_t> unreadable_;
+  std::vector<std::string> unenterable_;
   std::map<std::string, std::uint64_t> mounts_;
   std::map<std::string, std::string> binds_;
   std::map<std::string, std::uint64_t> inodes_;

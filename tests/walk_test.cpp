@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "collect_sink.h"
 #include "locale_scope.h"
+#include "read_ahead.h"
 #include "virtual_tree.h"
 
 namespace kav {
@@ -97,6 +104,219 @@ TEST(Walk, OrderIsDepthThenPlainByteOrderOnRandomTrees) {
     ASSERT_TRUE(walk(tree, matcher, backslashed, '\\'));
     for (std::string& path : expected) std::replace(path.begin(), path.end(), '/', '\\');
     ASSERT_EQ(backslashed.paths, expected) << "seed " << seed;
+  }
+}
+
+// The walk as plainly as it can be written, for the property below: each
+// level listed whole, in any order, then its candidates sorted by their
+// whole paths.
+struct Reference {
+  Paths paths;
+  Paths unenterable;
+  long left = 0;
+  Paths unreadable;  // sorted
+};
+
+Reference reference_walk(VirtualTree& tree, const Matcher& matcher, const WalkLimits& limits) {
+  struct Dir {
+    std::string name;
+    std::uint32_t parent;
+    std::size_t depth;
+    std::string path;
+    int progress;
+    bool controlled;
+    DirectoryId id;
+  };
+  class Plain final : public Directories {
+   public:
+    explicit Plain(const std::vector<Dir>& dirs) : dirs_(dirs) {}
+    std::string_view name(std::uint32_t dir) const override { return dirs_[dir].name; }
+    std::uint32_t parent(std::uint32_t dir) const override { return dirs_[dir].parent; }
+    std::size_t depth(std::uint32_t dir) const override { return dirs_[dir].depth; }
+
+   private:
+    const std::vector<Dir>& dirs_;
+  };
+  struct Listing : EntrySink {
+    bool wanted(std::string_view name) override { return name.empty() || name[0] != '.'; }
+    bool entering(const DirectoryId& seen, OpenDirectory&) override {
+      id = seen;
+      return decide(seen);
+    }
+    void directory(std::string_view name) override { names.emplace_back(name); }
+    void ended(OpenDirectory& open) override {
+      for (const std::string& name : names) enterable.push_back(open.enterable(name));
+    }
+    std::function<bool(const DirectoryId&)> decide;
+    DirectoryId id;
+    Paths names;
+    std::vector<bool> enterable;
+  };
+  const NameSet skip(limits.skip);
+  std::vector<Dir> dirs{Dir{"", 0, 0, "", 0, false, {}}};
+  const Plain plain(dirs);
+  Reference out;
+  std::vector<std::uint32_t> level{0};
+  for (std::size_t depth = 0; !level.empty() && depth < limits.depth; ++depth) {
+    std::vector<std::uint32_t> next;
+    std::vector<std::pair<std::string, bool>> candidates;
+    for (const std::uint32_t at : level) {
+      if (at != 0 && !limits.skip.empty() && skip.holds(dirs[at].name)) continue;
+      Listing listing;
+      listing.decide = [&](const DirectoryId& id) {
+        if (at == 0) return true;
+        if (limits.one_file_system && id.device != dirs[0].id.device) return false;
+        if (!id.mount_root) return true;
+        for (std::uint32_t up = at; up != 0;) {
+          up = dirs[up].parent;
+          if (dirs[up].id == id) return false;
+        }
+        return true;
+      };
+      if (!tree.list(plain, at, listing)) out.unreadable.push_back(dirs[at].path);
+      dirs[at].id = listing.id;
+      for (std::size_t i = 0; i < listing.names.size(); ++i) {
+        const std::string& name = listing.names[i];
+        const Dir& parent = dirs[at];
+        const bool controlled =
+            parent.controlled || std::any_of(name.begin(), name.end(), [](char c) {
+              return (static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= 31) || c == 127;
+            });
+        const std::string path = parent.path.empty() ? name : parent.path + "/" + name;
+        if (matcher.matches(parent.progress, name)) {
+          if (controlled) {
+            ++out.left;
+          } else {
+            candidates.emplace_back(path, i < listing.enterable.size() ? listing.enterable[i] : true);
+          }
+        }
+        dirs.push_back(Dir{name,
+                           at,
+                           depth + 1,
+                           path,
+                           std::min(matcher.advance(parent.progress, name), 255),
+                           controlled,
+                           {}});
+        next.push_back(static_cast<std::uint32_t>(dirs.size() - 1));
+      }
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const auto& [path, enterable] : candidates) {
+      out.paths.push_back(path);
+      if (!enterable) out.unenterable.push_back(path);
+    }
+    level = std::move(next);
+  }
+  std::sort(out.unreadable.begin(), out.unreadable.end());
+  return out;
+}
+
+// A random tree of awkward names: bytes that sort around the separator, a
+// dot, a control character, names skipped in any case; with files and
+// links, directories that cannot be read or entered, mounts, and
+// directories bound elsewhere or inside themselves.
+VirtualTree random_tree(std::mt19937& random, Paths* made) {
+  const std::string bytes = "a-.0A_~\x80\xe9\xff";
+  const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  VirtualTree tree;
+  Paths& dirs = *made;
+  for (int n = 0; n < 50; ++n) {
+    std::string path = dirs.empty() || pick(3) == 0 ? "" : dirs[pick(dirs.size())];
+    std::string name;
+    const std::size_t size = 1 + pick(3);
+    for (std::size_t i = 0; i < size; ++i) name += bytes[pick(bytes.size())];
+    if (pick(20) == 0) name = "nm";
+    if (pick(20) == 0) name = "NM";
+    if (pick(25) == 0) name += '\n';
+    path += (path.empty() ? "" : "/") + name;
+    const std::size_t kind = pick(12);
+    if (kind == 0) {
+      tree.add(path, VirtualTree::Kind::file);
+    } else if (kind == 1) {
+      tree.add(path, VirtualTree::Kind::link);
+    } else {
+      tree.add(path);
+      dirs.push_back(path);
+    }
+  }
+  for (int n = 0; n < 4 && !dirs.empty(); ++n) {
+    const std::string& at = dirs[pick(dirs.size())];
+    switch (pick(5)) {
+      case 0:
+        tree.make_unreadable(at, pick(3));
+        break;
+      case 1:
+        tree.make_unenterable(at);
+        break;
+      case 2:
+        tree.mount(at);
+        break;
+      case 3: {
+        // Bound to one of its ancestors, or elsewhere.
+        const std::size_t slash = at.rfind('/');
+        tree.bind(at + "/b" + std::to_string(n),
+                  pick(2) == 0 || slash == std::string::npos ? "" : at.substr(0, slash));
+        break;
+      }
+      default:
+        tree.bind("t" + std::to_string(n), dirs[pick(dirs.size())]);
+        break;
+    }
+  }
+  return tree;
+}
+
+// The walk, with readers or without, the walk reading or not, gives what
+// the plain one gives, to the byte, on random trees under random limits.
+TEST(Walk, GivesWhatAPlainWalkGivesOnRandomTrees) {
+  const kavtest::LocaleScope locale("C");
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    std::mt19937 random(seed);
+    Paths dirs;
+    const VirtualTree made = random_tree(random, &dirs);
+    std::vector<std::string> words;
+    for (std::size_t n = random() % 3; n > 0; --n) words.emplace_back(1, "a0A-~"[random() % 5]);
+    WalkLimits limits;
+    if (random() % 3 == 0) limits.depth = 1 + random() % 4;
+    if (random() % 2 == 0) limits.skip = {"nm"};
+    limits.one_file_system = random() % 3 == 0;
+    const Matcher matcher(words);
+    VirtualTree plain = made;
+    const Reference expected = reference_walk(plain, matcher, limits);
+    for (const int workers : {0, 1, 3}) {
+      for (const bool walk_reads : {true, false}) {
+        if (workers == 0 && !walk_reads) continue;
+        std::vector<std::unique_ptr<VirtualTree>> copies;
+        for (int i = 0; i <= workers; ++i) copies.push_back(std::make_unique<VirtualTree>(made));
+        std::size_t next = 1;
+        std::optional<ReadAhead> ahead;
+        if (workers > 0) {
+          ahead.emplace(
+              [&]() -> std::unique_ptr<Lister> {
+                struct Lend : Lister {
+                  explicit Lend(VirtualTree& tree) : tree_(tree) {}
+                  bool list(const Directories& tree, std::uint32_t dir, EntrySink& sink) override {
+                    return tree_.list(tree, dir, sink);
+                  }
+                  VirtualTree& tree_;
+                };
+                return std::make_unique<Lend>(*copies[next++]);
+              },
+              workers, walk_reads);
+        }
+        struct Counting : Collect {
+          void unreadable(std::string_view path) override { unreadable_at.emplace_back(path); }
+          Paths unreadable_at;
+        } got;
+        got.stop_after = 20000;  // a loop gone into would never end
+        ASSERT_TRUE(walk(*copies[0], matcher, got, '/', limits, ahead ? &*ahead : nullptr)) << seed;
+        ASSERT_EQ(got.paths, expected.paths) << "seed " << seed << " workers " << workers;
+        ASSERT_EQ(got.unenterable, expected.unenterable) << "seed " << seed;
+        ASSERT_EQ(got.left, expected.left) << "seed " << seed;
+        std::sort(got.unreadable_at.begin(), got.unreadable_at.end());
+        ASSERT_EQ(got.unreadable_at, expected.unreadable) << "seed " << seed;
+      }
+    }
   }
 }
 
@@ -253,9 +473,9 @@ TEST(Walk, ReadsNoDeeperThanTheDepthAllows) {
 }
 
 // A directory bound inside itself shows its whole tree again, without end:
-// the walk stops going down where a directory is one of its ancestors, and
-// takes it as a candidate all the same. Two directories of one identity
-// side by side are no loop.
+// the walk stops going down where a mount's root is one of its ancestors,
+// and takes it as a candidate all the same. Two directories of one
+// identity side by side are no loop.
 TEST(Walk, DoesNotGoIntoADirectoryThatIsItsOwnAncestor) {
   VirtualTree tree;
   for (const char* path : {"a/b/x", "c/x"}) tree.add(path);
@@ -263,9 +483,12 @@ TEST(Walk, DoesNotGoIntoADirectoryThatIsItsOwnAncestor) {
   tree.bind("top", "");
   tree.bind("c/twin", "a/b");
   // c/twin/up is a, no ancestor of it on this path, so it is gone into;
-  // its b is c/twin, which is.
-  const Paths all = {"a",      "c",     "top",       "a/b",      "c/twin",     "c/x",
-                     "a/b/up", "a/b/x", "c/twin/up", "c/twin/x", "c/twin/up/b"};
+  // its b is c/twin again, but no mount's root, so it is read too (only a
+  // mount's root can start a loop, and only a mount's root is compared
+  // with its ancestors); its up, a bound again, is not gone into.
+  const Paths all = {
+      "a",     "c",         "top",      "a/b",         "c/twin",         "c/x",          "a/b/up",
+      "a/b/x", "c/twin/up", "c/twin/x", "c/twin/up/b", "c/twin/up/b/up", "c/twin/up/b/x"};
   EXPECT_EQ(walked(tree, {}), all);
   for (const char* unread : {"a/b/up/", "top/"}) {
     for (const std::string& listed : tree.listed) EXPECT_NE(listed.rfind(unread, 0), 0u) << listed;
