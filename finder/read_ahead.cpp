@@ -98,12 +98,12 @@ void serve(HandOff::State& state, Lister& lister, std::size_t reader, std::atomi
     end_busy(state);
     in_read.store(false);
     if (claimed) continue;
-    bool work = false;
-    for (int spin = 0; spin < kReaderSpins && !work; ++spin) {
+    bool more = false;
+    for (int spin = 0; spin < kReaderSpins && !more; ++spin) {
       std::this_thread::yield();
-      work = state.stopping.load() || state.claimable(state.next.load());
+      more = state.stopping.load() || state.claimable(state.next.load());
     }
-    if (work) continue;
+    if (more) continue;
     state.sleeping.fetch_add(1);
     {
       std::unique_lock<std::mutex> hold(state.mutex);

@@ -64,7 +64,6 @@ class ReadAhead {
   bool walk_reads() const { return walk_reads_; }
   std::size_t narrow() const { return narrow_; }
 
- public:
   struct Pool;  // what the workers share, theirs as much as this object's
 
  private:

@@ -36,6 +36,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kav {
@@ -134,8 +135,8 @@ constexpr std::uint8_t kNotEnterable = 4;  // a candidate this user may not ente
 class Tree final : public Directories {
  public:
   std::string_view name(std::uint32_t dir) const override {
-    const Node& node = nodes_[dir];
-    return names_.get(node.name_at, node.name_size);
+    const Node& at = nodes_[dir];
+    return names_.get(at.name_at, at.name_size);
   }
   std::uint32_t parent(std::uint32_t dir) const override { return nodes_[dir].parent; }
   std::size_t depth(std::uint32_t dir) const override {
@@ -240,7 +241,7 @@ struct Slot {
 
 // What each reader needs of its own: the matcher keeps scratch space.
 struct ReaderTools {
-  ReaderTools(const Matcher& words, const NameSet& names) : matcher(words), skip(names) {}
+  ReaderTools(Matcher words, NameSet names) : matcher(std::move(words)), skip(std::move(names)) {}
   Matcher matcher;
   NameSet skip;
 };
@@ -352,16 +353,16 @@ class Job::Collect final : public EntrySink {
 };
 
 void Job::read(std::size_t index, Lister& lister, std::size_t reader) noexcept {
-  Slot& slot = this->slot(index);
-  slot.clear();
+  Slot& into = slot(index);
+  into.clear();
   try {
     const auto dir = static_cast<std::uint32_t>(index);
     if ((tree.node(dir).flags & kSkipped) != 0) return;
-    Collect collect(*this, slot, dir, *tools_[reader]);
-    slot.readable = lister.list(tree, dir, collect);
+    Collect collect(*this, into, dir, *tools_[reader]);
+    into.readable = lister.list(tree, dir, collect);
     collect.finish(nullptr);
   } catch (...) {
-    slot.failed = true;
+    into.failed = true;
   }
 }
 
