@@ -34,6 +34,7 @@ constexpr kav::ProgramPlaces kPicker{kav::PathStyle::posix, "KAV_PICKER", "kav_p
                                      KAV_PICKER_FROM_CHOOSE};
 
 int main(int argc, char** argv) {
+  kav::fill_closed_descriptors();
   kav::handle_signals();
   (void)std::setlocale(LC_ALL, "");
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -72,6 +72,21 @@ std::string random_name(unsigned attempt) {
 
 std::string reason(int error) { return std::strerror(error); }
 
+// $TMPDIR is opened to be searched and written below, not read: one that
+// may not be listed serves as well.
+#if defined(O_PATH)
+constexpr int kSearchOnly = O_PATH;
+#elif defined(O_SEARCH)
+constexpr int kSearchOnly = O_SEARCH;
+#else
+constexpr int kSearchOnly = O_PATH;
+#endif
+
+bool holds(int dir, const char* name, mode_t type) {
+  struct stat info {};
+  return ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && (info.st_mode & S_IFMT) == type;
+}
+
 }  // namespace
 
 bool is_private_dir_name(std::string_view name) {
@@ -83,6 +98,7 @@ bool is_private_dir_name(std::string_view name) {
 void remove_private_dir_at(int parent, const char* name, int dir) {
   (void)::unlinkat(dir, kListName, 0);
   (void)::unlinkat(dir, kSelectionName, 0);
+  (void)::unlinkat(dir, kUnlockedMark, 0);
   // The name may lead elsewhere now: it goes only if it still leads here.
   struct stat ours {};
   struct stat there {};
@@ -106,15 +122,13 @@ void remove_leftover_dirs(int parent) {
     const int dir = ::openat(parent, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) continue;
     // A live run holds its lock from before its pipe is made to its end;
-    // a run that was killed holds nothing.
+    // a run that was killed holds nothing. A run that could not lock its
+    // directory marked it before it made its pipe, and is never taken for
+    // dead.
     struct stat info {};
-    bool dead = ::fstat(dir, &info) == 0 && info.st_uid == me && ::flock(dir, LOCK_EX | LOCK_NB) == 0;
-    if (dead) {
-      struct stat list {};
-      const bool has_pipe =
-          ::fstatat(dir, kListName, &list, AT_SYMLINK_NOFOLLOW) == 0 && S_ISFIFO(list.st_mode);
-      dead = has_pipe || now - info.st_mtime > kMakingAtMostSeconds;
-    }
+    bool dead = ::fstat(dir, &info) == 0 && info.st_uid == me && ::flock(dir, LOCK_EX | LOCK_NB) == 0 &&
+                !holds(dir, kUnlockedMark, S_IFREG);
+    if (dead) dead = holds(dir, kListName, S_IFIFO) || now - info.st_mtime > kMakingAtMostSeconds;
     if (dead) remove_private_dir_at(parent, entry->d_name, dir);
     ::close(dir);
   }
@@ -128,7 +142,7 @@ bool PosixPrivateDir::make(const std::string& tmpdir, std::string* error) {
     *error = what + (" in " + tmpdir) + ": " + reason(code);
     return false;
   };
-  parent_ = ::open(tmpdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  parent_ = ::open(tmpdir.c_str(), kSearchOnly | O_DIRECTORY | O_CLOEXEC);
   if (parent_ < 0) return failed("cannot make a temporary directory", errno);
   remove_leftover_dirs(parent_);
   for (unsigned attempt = 0;; ++attempt) {
@@ -139,18 +153,40 @@ bool PosixPrivateDir::make(const std::string& tmpdir, std::string* error) {
     }
     if (errno != EEXIST || attempt >= 100) return failed("cannot make a temporary directory", errno);
   }
-  dir_ = ::openat(parent_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  struct stat made {};
-  if (dir_ < 0 || ::fstat(dir_, &made) != 0 || made.st_uid != ::geteuid() || (made.st_mode & 077) != 0) {
-    // What the name leads to now is not what we made: someone put another
-    // directory in its place, and nothing of it is ours to use or remove.
-    const int code = dir_ < 0 ? errno : EEXIST;
+  // Gives the directory up: closed and forgotten, and never removed, since
+  // until it is known to be ours nothing of it is ours to remove.
+  const auto give_up = [&](const char* what, int code) {
     if (dir_ >= 0) ::close(dir_);
     dir_ = -1;
     name_.clear();
-    return failed("cannot make a temporary directory", code);
+    return failed(what, code);
+  };
+  dir_ = ::openat(parent_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir_ < 0) return give_up("cannot open the temporary directory made", errno);
+  struct stat made {};
+  if (::fstat(dir_, &made) != 0) return give_up("cannot look at the temporary directory made", errno);
+  // What the name leads to now is not what we made: someone put another
+  // directory in its place.
+  if (made.st_uid != ::geteuid() || (made.st_mode & 077) != 0) {
+    (void)give_up("", 0);
+    *error = "cannot make a temporary directory in " + tmpdir + ": another directory took its place";
+    return false;
   }
-  while (::flock(dir_, LOCK_EX) != 0 && errno == EINTR) {
+  int locked = -1;
+  do {
+    locked = ::flock(dir_, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  // Unlocked, a later run would take it for a killed run's once its pipe
+  // is there: the mark, made before the pipe, keeps every sweep off it.
+  if (locked != 0) {
+    const int lock_error = errno;
+    const int mark =
+        ::openat(dir_, kUnlockedMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (mark < 0) {
+      remove_private_dir_at(parent_, name_.c_str(), dir_);
+      return give_up("cannot lock a temporary directory", lock_error);
+    }
+    ::close(mark);
   }
   record(parent_, name_, dir_);
   if (::mkfifoat(dir_, kListName, 0600) != 0) return failed("cannot make the list's pipe", errno);

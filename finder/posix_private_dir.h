@@ -8,7 +8,13 @@
 // the directory (anyone may, in a shared $TMPDIR without the sticky bit)
 // and putting another in its place cannot redirect the run. A live run
 // holds a lock on it; a later run removes the directories of runs that
-// were killed (kill -9) before they could remove their own.
+// were killed (kill -9) before they could remove their own. Where no lock
+// can be had (a file system without locks), the directory is marked so
+// that no sweep ever takes it: a run killed then leaves it behind.
+//
+// $TMPDIR itself is only searched and written, never read, so one that may
+// be entered and written but not listed (mode 1733 or 0333) serves too;
+// the sweep then passes over what it cannot list.
 
 #include <sys/types.h>
 
@@ -26,15 +32,19 @@ inline constexpr std::time_t kMakingAtMostSeconds = std::time_t{10} * 60;
 /// six letters or digits.
 bool is_private_dir_name(std::string_view name);
 
-/// Removes the list's pipe and the selection file from the directory
-/// `dir`, then the directory named `name` in `parent`, only if that is
-/// still `dir` (the same device and inode) and holds nothing else. Safe in
-/// a signal handler.
+/// The mark of a private directory that its run could not lock, in it.
+inline constexpr char kUnlockedMark[] = "kav_unlocked";
+
+/// Removes the list's pipe, the selection file and the mark from the
+/// directory `dir`, then the directory named `name` in `parent`, only if
+/// that is still `dir` (the same device and inode) and holds nothing else.
+/// Safe in a signal handler.
 void remove_private_dir_at(int parent, const char* name, int dir);
 
 /// Removes from the directory `parent` every private directory that is
-/// ours (our user's), that no live run holds, and that either has the
-/// list's pipe in it or was made longer than kMakingAtMostSeconds ago.
+/// ours (our user's), that no live run holds, that has no kUnlockedMark,
+/// and that either has the list's pipe in it or was made longer than
+/// kMakingAtMostSeconds ago. Does nothing where `parent` cannot be listed.
 void remove_leftover_dirs(int parent);
 
 /// The private directory of one run.
@@ -47,7 +57,8 @@ class PosixPrivateDir {
   PosixPrivateDir& operator=(const PosixPrivateDir&) = delete;
 
   /// Removes what killed runs left under `tmpdir`, then makes the
-  /// directory there, locks it, makes the list's pipe in it and adds the
+  /// directory there, locks it (or, where no lock can be had, marks it),
+  /// makes the list's pipe in it and adds the
   /// hook by which an ending signal removes it (posix_signals.h). Call with the ending
   /// signals held. Returns false, with `*error` saying why, when it cannot.
   bool make(const std::string& tmpdir, std::string* error);

@@ -48,7 +48,35 @@ std::string directory_of(const std::string& path) {
 
 }  // namespace
 
-int dialogue_descriptor() { return ::fcntl(3, F_GETFD) != -1 ? 3 : 2; }
+namespace {
+
+// The dialogue's descriptor once it is settled, or -1.
+int dialogue = -1;
+
+bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+// Puts /dev/null on `fd` when it is closed.
+void fill_with_null(int fd) {
+  if (is_open(fd)) return;
+  const int null = ::open("/dev/null", O_RDWR);
+  if (null >= 0 && null != fd) {
+    ::dup2(null, fd);
+    ::close(null);
+  }
+}
+
+}  // namespace
+
+void fill_closed_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) fill_with_null(fd);
+  (void)dialogue_descriptor();
+  fill_with_null(3);
+}
+
+int dialogue_descriptor() {
+  if (dialogue < 0) dialogue = is_open(3) ? 3 : 2;
+  return dialogue;
+}
 
 std::string temporary_directory() {
   const char* tmpdir = std::getenv("TMPDIR");
@@ -210,11 +238,12 @@ std::string PosixProgramProbe::absolute(const std::string& path) const {
 bool PosixProgramProbe::runnable(const std::string& path, std::string* why) const {
   struct stat info {};
   int error = 0;
-  if (::stat(path.c_str(), &info) != 0) {
+  // Each failure of a call is its own reason.
+  if (::stat(path.c_str(), &info) != 0 || (S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) != 0)) {
     error = errno;
   } else if (S_ISDIR(info.st_mode)) {
     error = EISDIR;
-  } else if (!S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0) {
+  } else if (!S_ISREG(info.st_mode)) {
     error = EACCES;
   }
   if (error != 0) *why = std::strerror(error);

@@ -16,8 +16,17 @@
 
 namespace kav {
 
-/// The descriptor of the dialogue: 3 when it is open (the shell functions
-/// point it at the terminal), else standard error.
+/// Puts /dev/null on each of the descriptors 0, 1 and 2 that is closed,
+/// then settles the dialogue's descriptor, and then puts /dev/null on 3 too
+/// when it is closed: nothing that the run opens later lands on one of
+/// them, where it would be taken for the console or the dialogue. Call
+/// first thing in main.
+void fill_closed_descriptors();
+
+/// The descriptor of the dialogue: 3 when it was open at the start (the
+/// shell functions point it at the terminal), else standard error. Settled
+/// the first time it is asked for, by fill_closed_descriptors() at the
+/// latest.
 int dialogue_descriptor();
 
 /// Where the private directory goes: $TMPDIR when set, else /tmp.

@@ -24,6 +24,9 @@ std::string reason(int error) { return std::strerror(error); }
 // no blocks, so a $TMPDIR with inodes left but no space takes them and
 // fails only at the pick. Writes as much as the longest selection and
 // takes it away again. Returns 0, or the error that a full $TMPDIR gives.
+// A limit on the size of files is the user's, and no full $TMPDIR: a
+// selection that fits within it is written, and the picker says so of one
+// that does not.
 int room_for_selection(int directory) {
   const int fd =
       ::openat(directory, kSelectionName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -40,7 +43,7 @@ int room_for_selection(int directory) {
   }
   if (::close(fd) != 0 && error == 0) error = errno;
   ::unlinkat(directory, kSelectionName, 0);
-  return error;
+  return error == EFBIG ? 0 : error;
 }
 
 // Beyond this the walk waits for the picker to read, so that a listing the

@@ -12,8 +12,8 @@ namespace {
 
 // Every signal that would end kav_choose and can be caught: each ends it
 // at once with 128 plus its number, once the hooks have run.
-constexpr std::array<int, 11> kEndSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,  SIGUSR2,
-                                             SIGALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGVTALRM};
+constexpr std::array<int, 10> kEndSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,
+                                             SIGUSR2, SIGALRM, SIGPROF, SIGXCPU, SIGVTALRM};
 // A fault, or an abort: the hooks run, then the signal takes its course
 // (a core dump, the status of a signal's death).
 constexpr std::array<int, 7> kFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
@@ -78,6 +78,7 @@ void handle_signals() {
     sigaction(signal, &fault, nullptr);
   }
   (void)std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
   (void)std::signal(SIGTSTP, SIG_IGN);
 }
 
@@ -96,6 +97,7 @@ void release_signals_in_child() {
     }
   }
   (void)std::signal(SIGPIPE, SIG_DFL);
+  (void)std::signal(SIGXFSZ, SIG_DFL);
   const sigset_t held = end_signals();
   sigprocmask(SIG_UNBLOCK, &held, nullptr);
 }

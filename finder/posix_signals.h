@@ -18,7 +18,8 @@ namespace kav {
 /// at once with 128 plus the signal's number, after running the hooks
 /// (add_signal_hook()); a fault or an abort
 /// (SIGSEGV, SIGABRT, ...) does the same and then ends it by that signal; ignores SIGPIPE, so that a
-/// picker gone shows as a failed write, and SIGTSTP, so that Ctrl-Z at the
+/// picker gone shows as a failed write, SIGXFSZ, so that a limit on the
+/// size of files fails a write instead of ending the run, and SIGTSTP, so that Ctrl-Z at the
 /// picker's prompt cannot stop the command that the user's shell is waiting
 /// on and freeze the terminal. A signal ignored from the start (a command
 /// run in the background) stays ignored. Call first thing in main.

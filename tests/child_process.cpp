@@ -177,6 +177,7 @@ void set_limit(int resource, unsigned long long bytes) {
   ::signal(SIGXFSZ, SIG_DFL);
   if (setup.close_stdin) ::close(0);
   if (setup.close_stdout) ::close(1);
+  if (setup.close_stderr) ::close(2);
   if (setup.umask >= 0) ::umask(static_cast<mode_t>(setup.umask));
   if (setup.address_space != 0) set_limit(RLIMIT_AS, setup.address_space);
   if (setup.file_size >= 0) set_limit(RLIMIT_FSIZE, static_cast<unsigned long long>(setup.file_size));

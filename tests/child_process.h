@@ -71,6 +71,7 @@ struct ChildSetup {
   bool close_stdin = false;              // start with standard input closed
   int stdin_fd = -1;                     // start_child: standard input this (a terminal's), not a pipe
   bool close_stdout = false;             // start with standard output closed
+  bool close_stderr = false;             // start with standard error closed
   bool stdout_reader_gone = false;       // standard output a pipe nobody reads
   bool as_nobody = false;                // as root: run as the user "nobody", with no groups
   int timeout_seconds = 60;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -200,6 +201,49 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  std::string("kav: cannot run ") + KAV_PICKER_PATH + ": Permission denied\n",
                  ""},
+        // A lock that cannot be had leaves the run as it was: the private
+        // directory is marked instead, and goes with its mark at the end.
+        Injected{"the_lock_of_the_private_directory",
+                 {"target"},
+                 "-",
+                 "flock:error=ENOLCK",
+                 "1\n",
+                 0,
+                 "",
+                 "target_two"},
+        // The picker named by $KAV_PICKER that cannot be looked at, for
+        // the reason the system gives.
+        Injected{
+            "the_picker_looked_at_eio",
+            {"target"},
+            KAV_PICKER_PATH,
+            "access:error=EIO",
+            "",
+            127,
+            "kav: " + kav::unusable_variable_message("KAV_PICKER", KAV_PICKER_PATH, "Input/output error") +
+                "\n",
+            ""},
+        Injected{"the_picker_looked_at_eloop",
+                 {"target"},
+                 KAV_PICKER_PATH,
+                 "access:error=ELOOP",
+                 "",
+                 127,
+                 "kav: " +
+                     kav::unusable_variable_message("KAV_PICKER", KAV_PICKER_PATH,
+                                                    "Too many levels of symbolic links") +
+                     "\n",
+                 ""},
+        Injected{"the_picker_looked_at_enomem",
+                 {"target"},
+                 KAV_PICKER_PATH,
+                 "access:error=ENOMEM",
+                 "",
+                 127,
+                 "kav: " +
+                     kav::unusable_variable_message("KAV_PICKER", KAV_PICKER_PATH, "Cannot allocate memory") +
+                     "\n",
+                 ""},
         // After the pick: the picker's selection, read by kav_choose (its
         // second open of that name: the first makes sure there is room),
         // and the way to the directory picked.
@@ -228,6 +272,103 @@ INSTANTIATE_TEST_SUITE_P(
                  "kav: 'only_one' is not the directory that was listed any more: No such file or directory\n",
                  ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// How many times the main thread of the run that strace wrote down in
+// `trace` (-f, one line a call, "PID  call(...) = result") called
+// newfstatat up to the one that looked at the private directory just
+// made: the descriptor that the open of ".kav." gave. 0 when there is none.
+long calls_up_to_the_check(const std::string& trace) {
+  std::string main_pid;
+  std::string made;
+  long count = 0;
+  std::size_t from = 0;
+  while (from < trace.size()) {
+    std::size_t end = trace.find('\n', from);
+    if (end == std::string::npos) end = trace.size();
+    const std::string line = trace.substr(from, end - from);
+    from = end + 1;
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos) continue;
+    const std::string pid = line.substr(0, blank);
+    const std::size_t at = line.find_first_not_of(' ', blank);
+    if (at == std::string::npos) continue;
+    const std::string call = line.substr(at);
+    if (main_pid.empty()) main_pid = pid;
+    if (pid != main_pid) continue;
+    if (call.rfind("openat(", 0) == 0 && call.find(", \".kav.") != std::string::npos) {
+      made = call.substr(call.rfind("= ") + 2);
+    } else if (call.rfind("newfstatat(", 0) == 0) {
+      ++count;
+      if (!made.empty() && call.rfind("newfstatat(" + made + ", \"\"", 0) == 0) return count;
+    }
+  }
+  return 0;
+}
+
+// The check that the private directory just made is ours can fail for
+// reasons of its own (an I/O error), and says that reason: not the one of a
+// directory put in its place.
+TEST(PrivateDirectory, ACheckOfTheOneJustMadeNamesItsFailure) {
+  std::string why;
+  if (!strace_works(&why)) GTEST_SKIP() << "strace cannot trace here: " << why;
+  TempDir tree;
+  make_tree(tree);
+  const auto traced = [&](const TempDir& tmp, const std::vector<std::string>& options) {
+    ChildSetup setup = choose_setup(tree, tmp, {"target"});
+    std::vector<std::string> command = {"taskset", "-c", one_cpu(), "strace", "-f", "-qq"};
+    command.insert(command.end(), options.begin(), options.end());
+    setup.command.insert(setup.command.begin(), command.begin(), command.end());
+    setup.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    setup.input = "q\n";
+    return run_picker(setup);
+  };
+  TempDir calls;
+  TempDir first;
+  EXPECT_EQ(traced(first, {"-o", calls / "trace", "-e", "trace=openat,newfstatat"}).status, 1);
+  const long when = calls_up_to_the_check(read_file(calls / "trace"));
+  ASSERT_GT(when, 0) << read_file(calls / "trace");
+  TempDir tmp;
+  const ChildRun run = traced(tmp, {"-o", "/dev/null", "-e", "trace=newfstatat", "-e",
+                                    "inject=newfstatat:error=EIO:when=" + std::to_string(when)});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "kav: cannot look at the temporary directory made in " + tmp.path() + ": Input/output error\n");
+  // What it could not look at is not known to be its own, and stays, empty,
+  // for a later run's sweep.
+  for (const std::string& left : private_dirs(tmp.path())) EXPECT_TRUE(empty_directory(tmp / left));
+  EXPECT_LE(private_dirs(tmp.path()).size(), 1u);
+}
+
+// A run whose private directory could not be locked is not taken for a
+// killed one by another run's sweep, which would take its pipe and its
+// selection away while its picker waits: run A, unable to lock, waits at
+// the picker's prompt while run B comes and goes in the same $TMPDIR; A's
+// pick still arrives.
+TEST(LockThatCannotBeHad, KeepsAnotherRunsSweepOff) {
+  std::string why;
+  if (!strace_works(&why)) GTEST_SKIP() << "strace cannot trace here: " << why;
+  TempDir tree;
+  make_tree(tree);
+  TempDir tmp;
+  ChildSetup unlocked = choose_setup(tree, tmp, {"target"});
+  unlocked.command.insert(unlocked.command.begin(), {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                                     "trace=flock", "-e", "inject=flock:error=ENOLCK"});
+  unlocked.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  const StartedChild a = start_child(unlocked);
+  ASSERT_NE(read_until(a.fd3, "*", 20).find("target_two"), std::string::npos);
+  ChildSetup other = choose_setup(tree, tmp, {"target"});
+  other.input = "0\n";
+  const ChildRun b = run_picker(other);
+  EXPECT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(b.out, "target_one");
+  ASSERT_EQ(::write(a.to_child, "1\n", 2), 2);
+  EXPECT_EQ(read_until(a.out, "target_two", 20), "target_two");
+  const ChildRun ended = wait_child(a.pid, 20);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(read_until(a.err, "never", 1), "");
+  EXPECT_TRUE(empty_directory(tmp.path()));
+  for (const int fd : {a.to_child, a.out, a.err, a.fd3}) ::close(fd);
+}
 
 }  // namespace
 }  // namespace kavtest

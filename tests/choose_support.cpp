@@ -126,6 +126,21 @@ void Terminal::type(const std::string& bytes) const {
   ASSERT_EQ(::write(near_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
+void run_as_nobody(ChildSetup& setup, const TempDir& programs, const std::string& tree) {
+  // (Any failure here throws, and fails the test.)
+  constexpr auto kOpen = fs::perms(0755);
+  fs::permissions(tree, kOpen);
+  fs::permissions(programs.path(), kOpen);
+  for (const char* program : {KAV_CHOOSE_PATH, KAV_PICKER_PATH}) {
+    const std::string copy = programs / fs::path(program).filename().string();
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, kOpen);
+  }
+  setup.command[0] = programs / "kav_choose";
+  setup.environment.push_back("KAV_PICKER=" + programs / "kav_picker");
+  setup.as_nobody = true;
+}
+
 AtThePrompt::AtThePrompt(const std::string& tmpdir, PromptSetup how) {
   make_awkward_tree(tree_.path());
   ChildSetup setup = choose_setup(tree_, tmp_, {"mixedcase"});
@@ -135,21 +150,7 @@ AtThePrompt::AtThePrompt(const std::string& tmpdir, PromptSetup how) {
     terminal_ = std::make_unique<Terminal>();
     setup.stdin_fd = terminal_->far_end();
   }
-  if (how.as_nobody) {
-    // Both programs where "nobody" may run them, in a tree it may read.
-    // (Any failure here throws, and fails the test.)
-    constexpr auto kOpen = fs::perms(0755);
-    fs::permissions(tree_.path(), kOpen);
-    fs::permissions(programs_.path(), kOpen);
-    for (const char* program : {KAV_CHOOSE_PATH, KAV_PICKER_PATH}) {
-      const std::string copy = programs_ / fs::path(program).filename().string();
-      fs::copy_file(program, copy);
-      fs::permissions(copy, kOpen);
-    }
-    setup.command[0] = programs_ / "kav_choose";
-    setup.environment.push_back("KAV_PICKER=" + programs_ / "kav_picker");
-    setup.as_nobody = true;
-  }
+  if (how.as_nobody) run_as_nobody(setup, programs_, tree_.path());
   child_ = start_child(setup);
   shown_ = read_until(child_.fd3, "*", 10);
 }

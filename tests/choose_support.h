@@ -36,6 +36,11 @@ void open_to_everyone(const std::string& path);
 /// lie where only root can reach it, under /root say.
 std::string choose_for_nobody(const TempDir& dir);
 
+/// Makes `setup` (from choose_setup()) run as the user "nobody" (the
+/// caller is root): both programs copied into `programs`, where "nobody"
+/// may run them, and the tree `tree` made readable by everyone.
+void run_as_nobody(ChildSetup& setup, const TempDir& programs, const std::string& tree);
+
 /// The private directories in `tmpdir`: the names of the form a run gives.
 std::set<std::string> private_dirs(const std::string& tmpdir);
 
