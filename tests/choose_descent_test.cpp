@@ -72,7 +72,7 @@ TEST(Choose, ABindMountLoopEndsTheDescentThere) {
 long directories_opened(const std::string& dir, const std::vector<std::string>& args) {
   TempDir traced;
   ChildSetup setup;
-  setup.command = {"strace",         "-f",           "-qq", "-e", "trace=openat,openat2", "-o",
+  setup.command = {strace_program(), "-f",           "-qq", "-e", "trace=openat,openat2", "-o",
                    traced / "calls", KAV_CHOOSE_PATH};
   setup.command.insert(setup.command.end(), args.begin(), args.end());
   setup.dir = dir;
@@ -85,6 +85,7 @@ long directories_opened(const std::string& dir, const std::vector<std::string>& 
 }
 
 TEST(Complete, StopsEarlyOnALargeTreeAndADepthOpensOnlyTheLevelsAboveIt) {
+  if (strace_program() == nullptr) GTEST_SKIP() << "this machine lacks strace";
   TempDir tree;
   for (int a = 0; a < 20; ++a) {
     for (int b = 0; b < 20; ++b) {

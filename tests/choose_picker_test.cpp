@@ -189,6 +189,7 @@ TEST(Choose, FindsThePickerBesideItselfThenOnPath) {
 // not every 200 microseconds for as long as it takes: counted by strace,
 // the tries to open the list while the picker sleeps.
 TEST(Choose, APickerSlowToOpenItsListIsNotPolledHard) {
+  if (strace_program() == nullptr) GTEST_SKIP() << "this machine lacks strace";
   TempDir tree;
   make_awkward_tree(tree.path());
   TempDir tools;
@@ -198,8 +199,8 @@ TEST(Choose, APickerSlowToOpenItsListIsNotPolledHard) {
   TempDir tmp;
   TempDir traced;
   ChildSetup setup = choose_setup(tree, tmp, {"mixedcase"});
-  setup.command = {"strace",        "-f",       "-qq", "-e", "trace=openat", "-o", traced / "calls",
-                   KAV_CHOOSE_PATH, "mixedcase"};
+  setup.command = {strace_program(), "-f",       "-qq", "-e", "trace=openat", "-o", traced / "calls",
+                   KAV_CHOOSE_PATH,  "mixedcase"};
   setup.environment.push_back("KAV_PICKER=" + tools / "picker");
   setup.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   const ChildRun run = run_picker(setup);

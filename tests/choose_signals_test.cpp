@@ -90,13 +90,14 @@ INSTANTIATE_TEST_SUITE_P(Replies, CtrlZ, ::testing::Bool(),
 // comes in the middle of the walk; the walk's reads counted show that it
 // did not go on.
 TEST(Choose, AnInterruptStopsTheWalkAtOnce) {
+  if (strace_program() == nullptr) GTEST_SKIP() << "this machine lacks strace";
   TempDir tree;
   constexpr int kDirectories = 40;
   for (int i = 0; i < kDirectories; ++i) fs::create_directories(tree / ("d" + std::to_string(i)));
   TempDir tmp;
   TempDir traced;
   ChildSetup setup = choose_setup(tree, tmp, {"nothing_here"});
-  setup.command = {"strace",
+  setup.command = {strace_program(),
                    "-f",
                    "-qq",
                    "-e",

@@ -63,6 +63,8 @@ ChildSetup choose_setup(const TempDir& tree, const TempDir& tmp, const std::vect
   return setup;
 }
 
+const char* strace_program() { return *KAV_STRACE != '\0' ? KAV_STRACE : nullptr; }
+
 long count_of(const std::string& text, const std::string& word) {
   long count = 0;
   for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;

@@ -25,6 +25,10 @@ bool empty_directory(const std::string& path);
 /// built picker and a UTF-8 locale, and descriptor 3 a pipe.
 ChildSetup choose_setup(const TempDir& tree, const TempDir& tmp, const std::vector<std::string>& args);
 
+/// strace's path, or null where this machine lacks it: the tests that
+/// count what kav_choose asks of the kernel are then skipped.
+const char* strace_program();
+
 /// How many times `word` occurs in `text`.
 long count_of(const std::string& text, const std::string& word);
 
