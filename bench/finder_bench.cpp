@@ -1,396 +1,76 @@
-// Measures kav_choose on generated trees of two shapes, each at about
-// 10,000, 100,000 and 1,000,000 directories, side by side with the floors:
-//   "src":  projects of ~10,000 directories each (source modules with files,
-//           a build/ of CMake folders, a wide node_modules with nested
-//           packages);
-//   "deep": a binary top, then a chain of 100 directories below each leaf
-//           (depth ~107).
-// For each tree, in rounds in which every tool of a comparison runs once,
-// in an order rotated from round to round, it prints the min and median of
-// the per-round ratios:
+// Measures kav_choose on generated trees (bench_trees.h: "src", "deep" and
+// "real", at about 10,000, 100,000 and 1,000,000 directories) side by side
+// with the tools people would use instead and with the floors. For each
+// tree, in rounds in which every tool of a comparison runs once, in an
+// order rotated from round to round, it prints the min and median of the
+// per-round ratios (bench_stats.h):
 //   - the whole walk for a word that matches nothing, against find, bfs,
-//     fd -u and a getdents floor (bench/getdents_floor.cpp) on one thread
-//     and on all cores; against bfs and the one-thread floor kav_choose runs
-//     on one CPU, so with one reader;
-//   - the first page (a word with thousands of matches) against
-//     `bfs . -type d -iname '*W*' | head -n 10`;
+//     fd -u and a getdents floor (bench/getdents_floor.cpp), on all cores
+//     and on one; kav_choose on 1, 2, 4 and 8 CPUs against itself on all;
+//     and, when KAV_BENCH_BEFORE names another kav_choose, against that;
+//   - the first page (a word with thousands of matches), to the picker's
+//     prompt, against `bfs . -type d -iname '*W*' | head -n 10`;
 //   - completion of 100 names for words with thousands, a handful and no
-//     matches, and the empty word, against the whole walk;
-// and kav_choose's peak memory and its time per directory; then, on the
+//     matches, and the empty word;
+//   - peak memory (kav_choose's and fd's), and time per directory;
+//   - with KAV_BENCH_COLD=1 (as root, on a machine of one's own: it drops
+//     the caches of the whole machine), the whole walk with cold caches.
+// It says the machine's load before and after each tree. Then, on the
 // largest deep tree, the default skip of node_modules against --no-skip,
-// and how many directories --depth 2 opens. kav_choose runs
-// with --no-skip, so that it walks node_modules as the floors do.
-// The trees are made once under TREES (deleting them is up to you); the
-// page cache is warmed before each tree is timed. A floor that is not
-// installed is left out, and said so.
+// and how many directories --depth 2 opens. kav_choose runs with
+// --no-skip, so that it walks node_modules as the floors do. The trees are
+// made once under TREES (deleting them is up to you); the page cache is
+// warmed before each tree is timed. A tool that is not installed is left
+// out, and said so.
 // Usage: kav_finder_bench KAV_CHOOSE KAV_PICKER GETDENTS_FLOOR TREES [SIZE...]
 // with SIZE among 10k, 100k and 1m (all three when none is given). POSIX
 // only; the floor and the CPU counts are Linux's.
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sched.h>
-#endif
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "bench_runs.h"
+#include "bench_stats.h"
+#include "bench_trees.h"
+#include "cpu_count.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-const char kHandful[] = "kavw";
-const char kNothing[] = "zzqqnomatch";
-
-struct Tree {
-  std::string shape;
-  std::string size;
-  long directories = 0;
-  std::string path;
-  std::string thousands;  // a word with thousands of matches
-};
-
-void make_dir(const std::string& path) {
-  if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
-    std::perror(path.c_str());
-    std::exit(2);
-  }
-}
-
-void make_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) {
-    std::perror(path.c_str());
-    std::exit(2);
-  }
-  ::close(fd);
-}
-
-std::string numbered(const char* stem, int number) { return stem + std::to_string(number); }
-
-// One project of about 10,000 directories; returns how many.
-long make_project(const std::string& top) {
-  long count = 0;
-  auto dir = [&count](const std::string& path) {
-    make_dir(path);
-    ++count;
-  };
-  dir(top);
-  dir(top + "/src");
-  for (int module = 0; module < 40; ++module) {
-    const std::string at = top + "/src/" + numbered("mod", module);
-    dir(at);
-    for (int part = 0; part < 5; ++part) {
-      const std::string p = at + "/" + numbered("part", part);
-      dir(p);
-      make_file(p + "/CMakeLists.txt");
-      for (int unit = 0; unit < 4; ++unit) {
-        const std::string u = p + "/" + numbered("unit", unit);
-        dir(u);
-        for (const char* file : {"/a.cpp", "/a.h", "/a_test.cpp"}) make_file(u + file);
-      }
-    }
-  }
-  dir(top + "/build");
-  dir(top + "/build/CMakeFiles");
-  for (int target = 0; target < 60; ++target) {
-    const std::string t = top + "/build/CMakeFiles/" + numbered("target", target) + ".dir";
-    dir(t);
-    make_file(t + "/build.make");
-    for (int sub = 0; sub < 10; ++sub) dir(t + "/" + numbered("obj", sub));
-  }
-  dir(top + "/node_modules");
-  for (int package = 0; package < 600; ++package) {
-    const std::string p = top + "/node_modules/" + numbered("pkg-", package);
-    dir(p);
-    make_file(p + "/package.json");
-    make_file(p + "/index.js");
-    for (const char* sub : {"/lib", "/dist", "/test"}) dir(p + sub);
-    dir(p + "/node_modules");
-    for (int dep = 0; dep < 3; ++dep) {
-      const std::string d = p + "/node_modules/" + numbered("dep-", dep);
-      dir(d);
-      make_file(d + "/package.json");
-      dir(d + "/lib");
-      dir(d + "/dist");
-    }
-  }
-  return count;
-}
-
-// A binary tree with `leaves` leaves below `top`, then a chain of 100
-// directories below each leaf. Returns how many directories it made.
-long make_deep(const std::string& top, long leaves) {
-  if (leaves > 1) {
-    make_dir(top + "/l");
-    make_dir(top + "/r");
-    return 2 + make_deep(top + "/l", leaves / 2) + make_deep(top + "/r", leaves - leaves / 2);
-  }
-  std::string at = top;
-  char name[8];
-  for (int level = 0; level < 100; ++level) {
-    std::snprintf(name, sizeof name, "/c%02d", level);
-    at += name;
-    make_dir(at);
-  }
-  return 100;
-}
-
-// Makes `tree` unless a marker says it is whole; either way sets how many
-// directories it has.
-void make_tree(Tree& tree) {
-  const std::string marker = tree.path + "/.made";
-  const long scale = tree.size == "10k" ? 1 : tree.size == "100k" ? 10 : 100;
-  if (FILE* made = std::fopen(marker.c_str(), "r")) {
-    if (std::fscanf(made, "%ld", &tree.directories) != 1) tree.directories = 0;
-    std::fclose(made);
-    if (tree.directories > 0) return;
-  }
-  std::fprintf(stderr, "making %s (once)...\n", tree.path.c_str());
-  make_dir(tree.path);
-  long count = 0;
-  if (tree.shape == "src") {
-    for (long project = 0; project < scale; ++project) {
-      count += make_project(tree.path + "/" + numbered("proj", static_cast<int>(project)));
-    }
-  } else {
-    count = make_deep(tree.path, 100 * scale);
-  }
-  // A handful of matches: four at the top, eight a little below, one deep.
-  for (int m = 0; m < 4; ++m) make_dir(tree.path + "/" + numbered(kHandful, m));
-  make_dir(tree.path + "/" + numbered(kHandful, 4));
-  for (int m = 5; m < 12; ++m)
-    make_dir(tree.path + "/" + numbered(kHandful, 4) + "/" + numbered(kHandful, m));
-  std::string deepest = tree.path + "/proj0/src/mod0/part0/unit0";
-  if (tree.shape != "src") {
-    deepest = tree.path;
-    struct stat info {};
-    while (::stat((deepest + "/r").c_str(), &info) == 0) deepest += "/r";
-    char chain[8];
-    for (int level = 0; level < 100; ++level) {
-      std::snprintf(chain, sizeof chain, "/c%02d", level);
-      deepest += chain;
-    }
-  }
-  make_dir(deepest + "/" + kHandful + "_deep");
-  count += 13;
-  FILE* made = std::fopen(marker.c_str(), "w");
-  if (made != nullptr) {
-    std::fprintf(made, "%ld\n", count);
-    std::fclose(made);
-  }
-  tree.directories = count;
-}
-
-int usable_cpus() {
-#ifdef __linux__
-  cpu_set_t mask;
-  if (::sched_getaffinity(0, sizeof mask, &mask) == 0) return CPU_COUNT(&mask);
-#endif
-  return static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
-}
-
-struct Command {
-  std::vector<std::string> argv;
-  int cpus = 0;  // run on the first this many usable CPUs; 0: all
-};
-
-// Pins the calling process to the first `cpus` CPUs it may use.
-void pin(int cpus) {
-#ifdef __linux__
-  cpu_set_t mask;
-  if (cpus <= 0 || ::sched_getaffinity(0, sizeof mask, &mask) != 0) return;
-  cpu_set_t fewer;
-  CPU_ZERO(&fewer);
-  int kept = 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE && kept < cpus; ++cpu) {
-    if (CPU_ISSET(cpu, &mask)) {
-      CPU_SET(cpu, &fewer);
-      ++kept;
-    }
-  }
-  (void)::sched_setaffinity(0, sizeof fewer, &fewer);
-#else
-  (void)cpus;
-#endif
-}
-
-struct Ran {
-  double seconds = 0;
-  long peak_kib = 0;
-};
-
-[[noreturn]] void exec_in(const std::string& dir, const Command& command) {
-  if (::chdir(dir.c_str()) != 0) ::_exit(126);
-  pin(command.cpus);
-  std::vector<char*> args;
-  for (const std::string& arg : command.argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  ::execvp(args[0], args.data());
-  ::_exit(127);
-}
-
-// Runs `command` in `dir` with its standard streams on /dev/null: the time
-// and peak memory of the whole run.
-Ran run_whole(const std::string& dir, const Command& command) {
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    exec_in(dir, command);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  return Ran{std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
-}
-
-// Runs `command` in `dir` with its output (or, with `on_fd3`, descriptor
-// 3) a pipe, until `marks` bytes equal to `mark` have come; then ends it.
-double run_until(const std::string& dir, const Command& command, bool on_fd3, char mark, int marks) {
-  int out[2];
-  int in[2];
-  if (::pipe(out) != 0 || ::pipe(in) != 0) std::exit(2);
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(in[0], 0);
-    ::dup2(on_fd3 ? null : out[1], 1);
-    ::dup2(null, 2);
-    if (on_fd3) ::dup2(out[1], 3);
-    for (int fd = 4; fd < 64; ++fd) ::close(fd);
-    exec_in(dir, command);
-  }
-  ::close(out[1]);
-  ::close(in[0]);
-  int seen = 0;
-  char bytes[65536];
-  while (seen < marks) {
-    const ssize_t got = ::read(out[0], bytes, sizeof bytes);
-    if (got <= 0) break;
-    seen += static_cast<int>(std::count(bytes, bytes + got, mark));
-  }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  // Give up at the prompt, or stop the floor's walk.
-  if (on_fd3) {
-    (void)!::write(in[1], "q\n", 2);
-  } else {
-    ::kill(pid, SIGTERM);
-  }
-  ::close(in[1]);
-  ::close(out[0]);
-  ::waitpid(pid, nullptr, 0);
-  return seconds;
-}
-
-bool installed(const std::string& program) {
-  const std::string command = "command -v " + program + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-std::string figure(double seconds) {
-  char text[32];
-  if (seconds < 1) {
-    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1000);
-  } else {
-    std::snprintf(text, sizeof text, "%.2f s", seconds);
-  }
-  return text;
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-double minimum(const std::vector<double>& values) {
-  return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-}
+using kavbench::Command;
+using kavbench::Ran;
+using kavbench::Tree;
 
 // What one tree gave: for each figure, its value in every round.
 struct Figures {
   std::map<std::string, std::vector<double>> rows;
   std::vector<double>& operator[](const std::string& name) { return rows[name]; }
   long peak_kib = 0;
+  long fd_peak_kib = 0;
+  std::string load_before;
+  std::string load_after;
 };
-
-// Runs each of `commands` once per round, in an order rotated from round
-// to round, and gives each one's time to `keep` as (index, seconds).
-void rounds(int count, std::size_t commands, const std::function<double(std::size_t)>& run,
-            const std::function<void(int, std::size_t, double)>& keep) {
-  for (int round = 0; round < count; ++round) {
-    for (std::size_t i = 0; i < commands; ++i) {
-      const std::size_t which = (i + static_cast<std::size_t>(round)) % commands;
-      keep(round, which, run(which));
-    }
-  }
-}
-
-// How many directories kav_choose opens in `dir` with `args`, as strace
-// sees its openat and openat2 calls.
-long directories_opened(const std::string& dir, const std::string& choose,
-                        const std::vector<std::string>& args) {
-  // Hidden, so that the walk passes it over; the run starts in `dir`.
-  const std::string calls = dir + "/.strace-calls";
-  std::vector<std::string> argv = {"strace",        "-f",  "-qq", "-e", "trace=openat,openat2", "-o",
-                                   ".strace-calls", choose};
-  argv.insert(argv.end(), args.begin(), args.end());
-  run_whole(dir, {argv});
-  std::FILE* file = std::fopen(calls.c_str(), "r");
-  if (file == nullptr) return -1;
-  long opened = 0;
-  char line[4096];
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    if (std::strstr(line, "O_DIRECTORY") != nullptr) ++opened;
-  }
-  std::fclose(file);
-  ::unlink(calls.c_str());
-  return opened;
-}
-
-// The subdirectories of `dir` that the walk can see.
-long subdirectories(const std::string& dir) {
-  long count = 0;
-  DIR* stream = ::opendir(dir.c_str());
-  if (stream == nullptr) return 0;
-  while (const dirent* entry = ::readdir(stream)) {
-    struct stat info {};
-    const std::string path = dir + "/" + entry->d_name;
-    if (entry->d_name[0] != '.' && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) ++count;
-  }
-  ::closedir(stream);
-  return count;
-}
 
 // What the options cost on the largest deep tree: the default skip of
 // node_modules against --no-skip (the tree holds none, so both walk it
 // all: only the comparison of names differs), and what --depth 2 opens.
 void print_options(const std::string& choose, const Tree& tree) {
+  using kavbench::figure;
+  using kavbench::median;
   std::vector<double> skipping, not_skipping, shallow;
   for (int run = 0; run < 5; ++run) {
-    skipping.push_back(run_whole(tree.path, {{choose, kNothing}}).seconds);
-    not_skipping.push_back(run_whole(tree.path, {{choose, "--no-skip", kNothing}}).seconds);
-    shallow.push_back(run_whole(tree.path, {{choose, "--depth", "2", kNothing}}).seconds);
+    skipping.push_back(kavbench::run_whole(tree.path, {{choose, kavbench::kNothing}}).seconds);
+    not_skipping.push_back(
+        kavbench::run_whole(tree.path, {{choose, "--no-skip", kavbench::kNothing}}).seconds);
+    shallow.push_back(kavbench::run_whole(tree.path, {{choose, "--depth", "2", kavbench::kNothing}}).seconds);
   }
   std::sort(not_skipping.begin(), not_skipping.end());
   std::printf("\n6. kav_choose's options on the largest deep tree (%ld directories), median of 5 runs\n",
@@ -403,11 +83,11 @@ void print_options(const std::string& choose, const Tree& tree) {
   std::printf("   %-52s%12.2f\n", "ratio (goal: 1.00 within the runs' spread)",
               median(skipping) / std::max(1e-9, median(not_skipping)));
   std::printf("   %-52s%12s\n", "--depth 2, whole walk", figure(median(shallow)).c_str());
-  if (installed("strace")) {
-    const long opened = directories_opened(tree.path, choose, {"--depth", "2", kNothing});
+  if (kavbench::installed("strace")) {
+    const long opened = kavbench::directories_opened(tree.path, choose, {"--depth", "2", kavbench::kNothing});
+    const long below = kavbench::subdirectories(tree.path);
     std::printf("   %-52s%12ld   (the start and its %ld subdirectories: 1 + %ld)\n",
-                "--depth 2, directories opened (strace)", opened, subdirectories(tree.path),
-                subdirectories(tree.path));
+                "--depth 2, directories opened (strace)", opened, below, below);
   } else {
     std::printf("   --depth 2, directories opened: left out, strace is not installed\n");
   }
@@ -434,184 +114,223 @@ int main(int argc, char** argv) {
   std::free(choose_path);
   std::free(picker_path);
   std::free(floor_path);
+  std::string before;
+  if (const char* named = std::getenv("KAV_BENCH_BEFORE"); named != nullptr && *named != '\0') {
+    if (char* real = ::realpath(named, nullptr)) {
+      before = real;
+      std::free(real);
+    }
+  }
+  const bool cold =
+      std::getenv("KAV_BENCH_COLD") != nullptr && std::string(std::getenv("KAV_BENCH_COLD")) == "1";
   const std::string trees = argv[4];
   std::vector<std::string> sizes(argv + 5, argv + argc);
   if (sizes.empty()) sizes = {"10k", "100k", "1m"};
   (void)std::signal(SIGPIPE, SIG_IGN);
-  make_dir(trees);
+  kavbench::make_dir(trees);
 
-  const bool have_bfs = installed("bfs") && installed("stdbuf");
-  const std::string fd = installed("fd") ? "fd" : installed("fdfind") ? "fdfind" : "";
+  const bool have_bfs = kavbench::installed("bfs") && kavbench::installed("stdbuf");
+  const std::string fd = kavbench::installed("fd") ? "fd" : kavbench::installed("fdfind") ? "fdfind" : "";
   const bool have_floor = !floor.empty();
-  const int cpus = usable_cpus();
+  const int cpus = kav::usable_cpus();
+  std::printf("   %d CPUs; load at the start: %s\n", cpus, kavbench::machine_load().c_str());
   if (!have_bfs) std::printf("   (bfs or stdbuf is not installed: left out)\n");
   if (fd.empty()) std::printf("   (fd is not installed, as fd or fdfind: left out)\n");
   if (!have_floor) std::printf("   (no getdents floor on this system: left out)\n");
+  if (!cold) std::printf("   (cold caches left out: KAV_BENCH_COLD=1 drops the whole machine's)\n");
 
   std::vector<Tree> list;
-  for (const char* shape : {"src", "deep"}) {
+  for (const char* shape : {"src", "deep", "real"}) {
     for (const std::string& size : sizes) {
       Tree tree;
       tree.shape = shape;
       tree.size = size;
       tree.path = trees + "/" + shape + "-" + size;
-      tree.thousands = tree.shape == "src" ? "lib" : "c5";
-      make_tree(tree);
+      tree.thousands = tree.shape == "src" ? "lib" : tree.shape == "deep" ? "c5" : "net";
+      if (!kavbench::make_tree(tree)) {
+        std::printf("   (no real tree can be made here: left out)\n");
+        continue;
+      }
       list.push_back(tree);
     }
   }
 
+  const std::string nothing = std::string("*") + kavbench::kNothing + "*";
   std::vector<Figures> results;
   for (const Tree& tree : list) {
     std::fprintf(stderr, "timing %s %s...\n", tree.shape.c_str(), tree.size.c_str());
     Figures figures;
+    figures.load_before = kavbench::machine_load();
     const int count = tree.directories > 500000 ? 3 : 5;
-    const std::string nothing = std::string("*") + kNothing + "*";
-    run_whole(tree.path, {{"find", ".", "-type", "d", "-name", nothing}});  // warms the page cache
+    kavbench::run_whole(tree.path, {{"find", ".", "-type", "d", "-name", nothing}});  // warms the caches
 
     // The whole walk.
     std::vector<std::pair<std::string, Command>> walks = {
-        {"kav", {{choose, "--no-skip", kNothing}}},
-        {"kav1", {{choose, "--no-skip", kNothing}, 1}},
+        {"kav", {{choose, "--no-skip", kavbench::kNothing}}},
+        {"kav1", {{choose, "--no-skip", kavbench::kNothing}, 1}},
         {"find", {{"find", ".", "-type", "d", "-iname", nothing}}}};
+    for (const int some : {2, 4, 8}) {
+      if (some < cpus)
+        walks.push_back({"kav" + std::to_string(some), {{choose, "--no-skip", kavbench::kNothing}, some}});
+    }
+    if (!before.empty()) walks.push_back({"before", {{before, "--no-skip", kavbench::kNothing}}});
     if (have_bfs) walks.push_back({"bfs", {{"bfs", ".", "-type", "d", "-iname", nothing}}});
-    if (!fd.empty()) walks.push_back({"fd", {{fd, "-u", "-t", "d", kNothing}}});
+    if (!fd.empty()) {
+      walks.push_back({"fd", {{fd, "-u", "-t", "d", kavbench::kNothing}}});
+      walks.push_back({"fd1", {{fd, "-u", "-t", "d", kavbench::kNothing}, 1}});
+    }
     if (have_floor) {
       walks.push_back({"floor1", {{floor, "1"}, 1}});
       walks.push_back({"floor", {{floor, std::to_string(cpus)}}});
     }
-    std::vector<std::vector<double>> walk_times(walks.size(), std::vector<double>(count));
-    rounds(
+    std::map<std::string, std::vector<double>> times;
+    kavbench::rounds(
         count, walks.size(),
         [&](std::size_t which) {
-          const Ran ran = run_whole(tree.path, walks[which].second);
+          const Ran ran = kavbench::run_whole(tree.path, walks[which].second);
           if (walks[which].first == "kav") figures.peak_kib = std::max(figures.peak_kib, ran.peak_kib);
+          if (walks[which].first == "fd") figures.fd_peak_kib = std::max(figures.fd_peak_kib, ran.peak_kib);
           return ran.seconds;
         },
-        [&](int round, std::size_t which, double seconds) { walk_times[which][round] = seconds; });
-    auto times_of = [&](const std::string& name) -> const std::vector<double>* {
-      for (std::size_t i = 0; i < walks.size(); ++i) {
-        if (walks[i].first == name) return &walk_times[i];
+        [&](int, std::size_t which, double seconds) { times[walks[which].first].push_back(seconds); });
+    for (const auto& [name, seconds] : times) figures["time " + name] = seconds;
+    const auto ratio = [&](const std::string& row, const std::string& mine, const std::string& against) {
+      if (times.count(mine) != 0 && times.count(against) != 0)
+        figures[row] = kavbench::per_round(times[mine], times[against]);
+    };
+    ratio("walk/fd", "kav", "fd");
+    ratio("walk1/fd1", "kav1", "fd1");
+    ratio("walk1/bfs", "kav1", "bfs");
+    ratio("walk/find", "kav", "find");
+    ratio("walk/floor", "kav", "floor");
+    ratio("walk1/floor1", "kav1", "floor1");
+    ratio("walk/before", "kav", "before");
+    for (const int some : {1, 2, 4, 8})
+      ratio("cpus" + std::to_string(some), "kav" + std::to_string(some), "kav");
+
+    // Cold caches, one run each, where the machine may be told to drop them.
+    if (cold) {
+      for (const char* name : {"kav", "fd", "floor", "bfs"}) {
+        for (const auto& walk : walks) {
+          if (walk.first != name) continue;
+          if (!kavbench::drop_caches()) break;
+          figures[std::string("cold ") + name].push_back(kavbench::run_whole(tree.path, walk.second).seconds);
+        }
       }
-      return nullptr;
-    };
-    figures["walk"] = *times_of("kav");
-    figures["walk1"] = *times_of("kav1");
-    auto ratios = [&](const std::string& name, const std::string& mine, const std::string& against) {
-      const std::vector<double>* a = times_of(mine);
-      const std::vector<double>* b = times_of(against);
-      if (a == nullptr || b == nullptr) return;
-      std::vector<double>& row = figures[name];
-      for (int round = 0; round < count; ++round) row.push_back((*a)[round] / (*b)[round]);
-    };
-    ratios("walk/find", "kav", "find");
-    ratios("walk1/bfs", "kav1", "bfs");
-    ratios("walk/fd", "kav", "fd");
-    ratios("walk1/floor1", "kav1", "floor1");
-    ratios("walk/floor", "kav", "floor");
+      kavbench::run_whole(tree.path, {{"find", ".", "-type", "d", "-name", nothing}});
+    }
 
     // The first page, against bfs to its tenth line.
     if (have_bfs) {
       const std::string pattern = "*" + tree.thousands + "*";
       std::vector<double> mine(count), theirs(count);
-      rounds(
+      kavbench::rounds(
           count, 2,
           [&](std::size_t which) {
-            return which == 0 ? run_until(tree.path, {{choose, "--no-skip", tree.thousands}}, true, '*', 1)
-                              : run_until(tree.path,
-                                          {{"stdbuf", "-oL", "bfs", ".", "-type", "d", "-iname", pattern}},
-                                          false, '\n', 10);
+            return which == 0
+                       ? kavbench::run_until(tree.path, {{choose, "--no-skip", tree.thousands}}, true, '*', 1)
+                       : kavbench::run_until(tree.path,
+                                             {{"stdbuf", "-oL", "bfs", ".", "-type", "d", "-iname", pattern}},
+                                             false, '\n', 10);
           },
           [&](int round, std::size_t which, double seconds) {
             (which == 0 ? mine : theirs)[round] = seconds;
           });
       figures["page"] = mine;
-      for (int round = 0; round < count; ++round) figures["page/bfs"].push_back(mine[round] / theirs[round]);
+      figures["page bfs"] = theirs;
+      figures["page/bfs"] = kavbench::per_round(mine, theirs);
     }
 
-    // Completion, against the whole walk of the same round.
+    // Completion.
     const std::vector<std::pair<std::string, std::string>> words = {{"complete thousands", tree.thousands},
-                                                                    {"complete handful", kHandful},
-                                                                    {"complete none", kNothing},
+                                                                    {"complete handful", kavbench::kHandful},
+                                                                    {"complete none", kavbench::kNothing},
                                                                     {"complete empty", ""}};
     for (const auto& word : words) {
-      std::vector<double> times(count);
-      rounds(
-          count, 1,
-          [&](std::size_t) {
-            return run_whole(tree.path, {{choose, "--complete", "100", "--no-skip", word.second}}).seconds;
-          },
-          [&](int round, std::size_t, double seconds) { times[round] = seconds; });
-      figures[word.first] = times;
+      std::vector<double>& row = figures[word.first];
       for (int round = 0; round < count; ++round) {
-        figures[word.first + "/walk"].push_back(times[round] / figures["walk"][round]);
+        row.push_back(
+            kavbench::run_whole(tree.path, {{choose, "--complete", "100", "--no-skip", word.second}})
+                .seconds);
       }
     }
+    figures.load_after = kavbench::machine_load();
     results.push_back(figures);
   }
 
   std::printf(
       "\n4. kav_choose on generated trees: min / median over the rounds (5, or 3 past 500,000 "
       "directories)\n");
-  std::printf("   %-40s", "");
+  std::printf("   %-44s", "");
   for (const Tree& tree : list) std::printf("%21s", (tree.shape + " " + tree.size).c_str());
-  std::printf("\n   %-40s", "directories");
+  std::printf("\n   %-44s", "directories");
   for (const Tree& tree : list) std::printf("%21ld", tree.directories);
+  std::printf("\n   %-44s", "load before the tree (1, 5, 15 minutes)");
+  for (const Figures& figures : results) std::printf("%21s", figures.load_before.c_str());
+  std::printf("\n   %-44s", "load after it");
+  for (const Figures& figures : results) std::printf("%21s", figures.load_after.c_str());
   std::printf("\n");
-  auto time_line = [&](const char* label, const std::string& name) {
-    std::printf("   %-40s", label);
-    for (Figures& figures : results) {
-      const std::vector<double>& values = figures[name];
-      std::printf("%21s",
-                  values.empty() ? "-" : (figure(minimum(values)) + " / " + figure(median(values))).c_str());
-    }
+  const auto time_line = [&](const char* label, const std::string& name) {
+    std::printf("   %-44s", label);
+    for (Figures& figures : results) std::printf("%21s", kavbench::times_text(figures[name]).c_str());
     std::printf("\n");
   };
-  auto ratio_line = [&](const char* label, const std::string& name) {
-    std::printf("   %-40s", label);
-    for (Figures& figures : results) {
-      const std::vector<double>& values = figures[name];
-      char text[40];
-      if (values.empty()) {
-        std::snprintf(text, sizeof text, "-");
-      } else {
-        std::snprintf(text, sizeof text, "%.2f / %.2f", minimum(values), median(values));
-      }
-      std::printf("%21s", text);
-    }
+  const auto ratio_line = [&](const char* label, const std::string& name) {
+    std::printf("   %-44s", label);
+    for (Figures& figures : results) std::printf("%21s", kavbench::ratios_text(figures[name]).c_str());
     std::printf("\n");
   };
   std::printf("   whole walk, a word that matches nothing\n");
-  time_line("  kav_choose, all readers", "walk");
-  time_line("  kav_choose on one CPU (one reader)", "walk1");
-  ratio_line("  ÷ find (goal <= 0.5)", "walk/find");
-  ratio_line("  on one CPU ÷ bfs (goal <= 1.0)", "walk1/bfs");
+  time_line("  kav_choose, all cores", "time kav");
+  time_line("  kav_choose on one CPU (no reader thread)", "time kav1");
+  time_line("  fd -u, all cores", "time fd");
   ratio_line("  ÷ fd -u (goal <= 1.0)", "walk/fd");
+  ratio_line("  on one CPU ÷ fd -u on one (goal <= 1.0)", "walk1/fd1");
+  ratio_line("  on one CPU ÷ bfs (goal <= 1.0)", "walk1/bfs");
+  ratio_line("  ÷ find", "walk/find");
+  ratio_line("  ÷ floor on all cores (goal <= 1.5)", "walk/floor");
   ratio_line("  on one CPU ÷ floor on one thread", "walk1/floor1");
-  ratio_line("  ÷ floor on all cores (goal <= 2.0)", "walk/floor");
-  std::printf("   %-40s", "  µs per directory (median)");
+  if (!before.empty()) ratio_line("  ÷ the kav_choose of before", "walk/before");
+  ratio_line("  on 2 CPUs ÷ on all", "cpus2");
+  ratio_line("  on 4 CPUs ÷ on all", "cpus4");
+  ratio_line("  on 8 CPUs ÷ on all", "cpus8");
+  ratio_line("  on 1 CPU ÷ on all", "cpus1");
+  std::printf("   %-44s", "  µs per directory (median, all cores)");
   for (std::size_t i = 0; i < list.size(); ++i) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f",
-                  median(results[i]["walk"]) * 1e6 / static_cast<double>(list[i].directories));
+                  kavbench::median(results[i]["time kav"]) * 1e6 / static_cast<double>(list[i].directories));
     std::printf("%21s", text);
   }
-  std::printf("\n   %-40s", "  peak memory");
-  for (const Figures& figures : results)
-    std::printf("%21s", (std::to_string(figures.peak_kib / 1024) + " MiB").c_str());
-  std::printf("\n   first page, a word with thousands of matches (src: lib, deep: c5)\n");
-  time_line("  kav_choose, to the picker's prompt", "page");
-  ratio_line("  ÷ bfs | head -n 10 (goal <= 1.2)", "page/bfs");
-  std::printf("   completion of 100 names (goal: <= 0.3 of the walk, or <= 0.25 s)\n");
-  const std::pair<const char*, const char*> completions[] = {
-      {"  a word with thousands of matches", "complete thousands"},
-      {"  a word with a handful (13)", "complete handful"},
-      {"  a word with none", "complete none"},
-      {"  the empty word", "complete empty"}};
-  for (const auto& completion : completions) {
-    time_line(completion.first, completion.second);
-    ratio_line("    ÷ whole walk", std::string(completion.second) + "/walk");
+  std::printf("\n   %-44s", "  peak memory, kav_choose / fd (goal <= 32)");
+  for (const Figures& figures : results) {
+    std::printf("%21s", (std::to_string(figures.peak_kib / 1024) + " / " +
+                         std::to_string(figures.fd_peak_kib / 1024) + " MiB")
+                            .c_str());
   }
-  print_options(choose, list.back());
+  std::printf("\n");
+  if (cold) {
+    std::printf("   whole walk, caches dropped (one run)\n");
+    time_line("  kav_choose", "cold kav");
+    time_line("  fd -u", "cold fd");
+    time_line("  floor on all cores", "cold floor");
+    time_line("  bfs", "cold bfs");
+  }
+  std::printf("   first page, a word with thousands of matches (src: lib, deep: c5, real: net)\n");
+  time_line("  kav_choose, to the picker's prompt", "page");
+  time_line("  bfs | head -n 10", "page bfs");
+  ratio_line("  ÷ bfs | head -n 10 (goal <= 1.2)", "page/bfs");
+  std::printf("   completion of 100 names (goal: <= 200 ms)\n");
+  time_line("  a word with thousands of matches", "complete thousands");
+  time_line("  a word with a handful (13)", "complete handful");
+  time_line("  a word with none", "complete none");
+  time_line("  the empty word", "complete empty");
+  std::printf("   load at the end: %s\n", kavbench::machine_load().c_str());
+  for (auto tree = list.rbegin(); tree != list.rend(); ++tree) {
+    if (tree->shape == "deep") {
+      print_options(choose, *tree);
+      break;
+    }
+  }
   return 0;
 }
