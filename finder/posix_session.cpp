@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "picker_handoff.h"
@@ -94,12 +98,96 @@ bool PosixSession::begin(std::string* error) {
   return open_list(error);
 }
 
+namespace {
+
+// An open of the list's pipe for writing, on a thread of its own: it
+// returns as soon as the picker opens the pipe for reading.
+struct Opening {
+  std::mutex mutex;
+  std::condition_variable done_now;
+  bool done = false;
+  int fd = -1;
+  int error = 0;
+};
+
+}  // namespace
+
+int PosixSession::open_list_told() {
+  const auto opening = std::make_shared<Opening>();
+  const int dir = directory_.fd();
+  std::thread opener;
+  try {
+    const AllSignalsHeld held;
+    opener = std::thread([opening, dir] {
+      int fd = -1;
+      do {
+        fd = ::openat(dir, kListName, O_WRONLY | O_CLOEXEC);
+      } while (fd < 0 && errno == EINTR);
+      const int failure = errno;
+      const std::lock_guard<std::mutex> hold(opening->mutex);
+      opening->fd = fd;
+      opening->error = failure;
+      opening->done = true;
+      opening->done_now.notify_all();
+    });
+  } catch (const std::system_error&) {
+    return kNotTold;
+  }
+  std::unique_lock<std::mutex> hold(opening->mutex);
+  while (!opening->done) {
+    opening->done_now.wait_for(hold, kLastOpenLook);
+    if (opening->done) break;
+    hold.unlock();
+    if (!picker_running()) {
+      // Gone before it opened the list: our own reader lets the open end.
+      const int reader = ::openat(dir, kListName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      opener.join();
+      if (reader >= 0) ::close(reader);
+      if (opening->fd >= 0) ::close(opening->fd);
+      return kPickerGone;
+    }
+    hold.lock();
+  }
+  hold.unlock();
+  opener.join();
+  if (opening->fd < 0) return -opening->error - 1;
+  // Written without waiting from here on, as an open that did not wait
+  // would be.
+  const int flags = ::fcntl(opening->fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(opening->fd, F_SETFL, flags | O_NONBLOCK);
+  return opening->fd;
+}
+
 bool PosixSession::open_list(std::string* error) {
   // Opening a pipe for writing waits for its reader; a picker that ended
-  // before it opened the list must not leave us waiting, so the open is
-  // tried without waiting until the picker is there or gone. A picker
-  // opens its list as it starts, so the first looks come quickly; one that
-  // takes long to is looked at less and less often.
+  // before it opened the list must not leave us waiting. So the open is
+  // tried without waiting, then made on a thread that tells as soon as the
+  // picker opens the pipe, while this one looks every so often whether the
+  // picker is still there. Where no thread can be had, the open is tried
+  // again and again without waiting, at first quickly, then less and less
+  // often.
+  for (bool first = true;; first = false) {
+    list_ = ::openat(directory_.fd(), kListName, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (list_ >= 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != ENXIO) {
+      *error = "cannot open the list's pipe in " + tmpdir_ + ": " + reason(errno);
+      broken_ = true;
+      return false;
+    }
+    if (!first) break;
+    const int told = open_list_told();
+    if (told >= 0) {
+      list_ = told;
+      return true;
+    }
+    if (told == kPickerGone) return true;  // finish() says how it ended
+    if (told != kNotTold) {
+      *error = "cannot open the list's pipe in " + tmpdir_ + ": " + reason(-told - 1);
+      broken_ = true;
+      return false;
+    }
+  }
   auto pause = kFirstOpenLook;
   for (;;) {
     list_ = ::openat(directory_.fd(), kListName, O_WRONLY | O_NONBLOCK | O_CLOEXEC);

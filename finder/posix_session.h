@@ -12,9 +12,11 @@
 
 namespace kav {
 
-/// While the picker has not opened its list yet, kav_choose looks whether
-/// it has after this long, then after twice as long each time, up to
-/// kLastOpenLook.
+/// While the picker has not opened its list yet, kav_choose is told as soon
+/// as it does, and looks whether the picker is still there every
+/// kLastOpenLook. Where it cannot be told (no thread to be had), it looks
+/// whether the picker has opened the list after kFirstOpenLook, then after
+/// twice as long each time, up to kLastOpenLook.
 inline constexpr std::chrono::microseconds kFirstOpenLook{200};
 inline constexpr std::chrono::microseconds kLastOpenLook{20000};
 
@@ -57,6 +59,11 @@ class PosixSession final : public PickerSession {
   int dialogue_;
   std::string tmpdir_;
   PosixPrivateDir directory_;
+  // Opens the list on a thread that waits for the picker to open it: the
+  // descriptor, or kPickerGone, kNotTold (no thread), or -errno - 1.
+  static constexpr int kPickerGone = -1000000;
+  static constexpr int kNotTold = -1000001;
+  int open_list_told();
   int list_ = -1;
   PosixReplyRelay relay_;  // declared before child_: the picker ends first
   PosixChild child_;

@@ -185,9 +185,9 @@ TEST(Choose, FindsThePickerBesideItselfThenOnPath) {
   EXPECT_EQ(run_picker(setup).status, 127);
 }
 
-// A picker that is slow to open its list is looked at less and less often,
-// not every 200 microseconds for as long as it takes: counted by strace,
-// the tries to open the list while the picker sleeps.
+// A picker that is slow to open its list is not looked at every 200
+// microseconds for as long as it takes: counted by strace, the tries to
+// open the list while the picker sleeps.
 TEST(Choose, APickerSlowToOpenItsListIsNotPolledHard) {
   if (strace_program() == nullptr) GTEST_SKIP() << "this machine lacks strace";
   TempDir tree;
@@ -214,6 +214,8 @@ TEST(Choose, APickerSlowToOpenItsListIsNotPolledHard) {
   const long most = doublings + kSleepSeconds * 1000000L / kav::kLastOpenLook.count();
   EXPECT_GT(tries, 0) << "the picker was waited for";
   EXPECT_LE(tries, 2 * most);
+  // Where a thread can be had, one try, then an open that waits and tells.
+  EXPECT_EQ(tries, 1) << "the list was looked at again and again";
 }
 
 }  // namespace
