@@ -1,3 +1,5 @@
+// The POSIX half of cpu_count.h: the affinity mask, else the CPUs online.
+
 #include <unistd.h>
 
 #ifdef __linux__

@@ -1,3 +1,5 @@
+// The Windows half of cpu_count.h.
+
 #include <windows.h>
 
 #include "cpu_count.h"

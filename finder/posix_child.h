@@ -1,6 +1,10 @@
 #ifndef KAV_FINDER_POSIX_CHILD_H_
 #define KAV_FINDER_POSIX_CHILD_H_
 
+// The POSIX half of the picker's process, for PosixSession: the child
+// started, watched and reaped; it adds a hook to posix_signals.h while it
+// runs.
+
 #include <sys/types.h>
 
 #include <string>

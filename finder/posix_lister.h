@@ -1,6 +1,10 @@
 #ifndef KAV_FINDER_POSIX_LISTER_H_
 #define KAV_FINDER_POSIX_LISTER_H_
 
+// The POSIX half of the tree (the DirectoryAccess seam of
+// directory_cache.h): directories opened with openat and read with
+// getdents64 where Linux has it, else readdir.
+
 #include <atomic>
 #include <cstddef>
 #include <memory>

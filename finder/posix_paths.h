@@ -1,6 +1,10 @@
 #ifndef KAV_FINDER_POSIX_PATHS_H_
 #define KAV_FINDER_POSIX_PATHS_H_
 
+// The POSIX half of how candidates are written (the PathWriter seam of
+// path_writer.h) and of the directory entered at the end
+// (Tree::destination() and Tree::is_here() of run_choose.h).
+
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,6 +1,9 @@
 #ifndef KAV_FINDER_POSIX_RELAY_H_
 #define KAV_FINDER_POSIX_RELAY_H_
 
+// The POSIX half of the reply relay (the ReplyPorts seam of
+// reply_relay.h): a thread that reads the terminal for the picker.
+
 #include <atomic>
 #include <chrono>
 #include <thread>

@@ -1,6 +1,9 @@
 #ifndef KAV_FINDER_POSIX_SESSION_H_
 #define KAV_FINDER_POSIX_SESSION_H_
 
+// The POSIX half of the picker's run (the PickerSession seam of
+// picker_session.h).
+
 #include <chrono>
 #include <string>
 #include <string_view>

@@ -1,6 +1,8 @@
 #ifndef KAV_FINDER_WINDOWS_CHILD_H_
 #define KAV_FINDER_WINDOWS_CHILD_H_
 
+// The Windows half of the picker's process, for WindowsSession.
+
 #include <windows.h>
 
 #include <string>

@@ -1,6 +1,9 @@
 #ifndef KAV_FINDER_WINDOWS_LISTER_H_
 #define KAV_FINDER_WINDOWS_LISTER_H_
 
+// The Windows half of the tree (the DirectoryAccess seam of
+// directory_cache.h): folders read through the native API.
+
 #include <windows.h>
 
 #include <cstddef>

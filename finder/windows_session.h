@@ -1,6 +1,9 @@
 #ifndef KAV_FINDER_WINDOWS_SESSION_H_
 #define KAV_FINDER_WINDOWS_SESSION_H_
 
+// The Windows half of the picker's run (the PickerSession seam of
+// picker_session.h) and of the reply relay (ReplyPorts, reply_relay.h).
+
 #include <windows.h>
 
 #include <memory>
