@@ -122,9 +122,19 @@ class PosixConsole::DescriptorSink final : public ProgressSink {
   DescriptorSink& operator=(const DescriptorSink&) = delete;
 
   void write(std::string_view bytes) override {
-    const bool drawn = bytes.find_first_not_of("\r ") != std::string_view::npos;
+    // Blanks, or what takes away a line spread over several rows, draw
+    // nothing.
+    const std::size_t escape = bytes.rfind("\x1b[J");
+    const std::string_view after = escape == std::string_view::npos ? bytes : bytes.substr(escape + 4);
+    const bool drawn = after.find_first_not_of("\r ") != std::string_view::npos;
     (void)write_all(fd_, bytes);
     progress_columns = drawn ? columns_ : 0;
+  }
+
+  int columns() override {
+    struct winsize size {};
+    if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns_ = size.ws_col;
+    return columns_;
   }
 
  private:

@@ -27,6 +27,10 @@ class ProgressSink {
  public:
   virtual ~ProgressSink() = default;
   virtual void write(std::string_view bytes) = 0;
+
+  /// The terminal's width now, in columns, measured again each time; 0
+  /// when it cannot tell, and the width it had stands.
+  virtual int columns() { return 0; }
 };
 
 /// The line that says a long search is still at work, on a terminal that
@@ -40,19 +44,29 @@ class ProgressSink {
 ///   kav: looking for 'src' below 'parser': 81234 directories read, 1 found
 ///
 /// The line is drawn from the start of the cursor's line, after a carriage
-/// return, and stops short of the last column, so that it never wraps (a
-/// byte is at least as wide as the column it fills); a shorter line is
-/// padded with blanks over a longer one, and clear() blanks it out and
-/// leaves the cursor at the start of the line. No escape sequence is
-/// written, and a control character in a word shows as '?'.
+/// return, and stops short of the last column of the terminal's width as
+/// it is measured at each drawing, so that it never wraps (a byte is at
+/// least as wide as the column it fills); a shorter line is padded with
+/// blanks over a longer one, and clear() blanks it out and leaves the
+/// cursor at the start of the line. A control character in a word, C1
+/// included, shows as '?'.
+///
+/// When the terminal has narrowed under a line drawn wider than it is now,
+/// a terminal that rewraps its lines has spread that line over several
+/// rows, the cursor on the last: then, and only then, the line is taken
+/// away with escape sequences, the cursor going up to its first row (CSI
+/// n A) and what lies below being erased (CSI J), before the next is drawn.
+/// For a line of 99 columns on a terminal narrowed to 40, which holds it in
+/// three rows (40, 40, 19), that is "\r\x1b[2A\x1b[J".
 class Progress {
  public:
   static constexpr std::chrono::milliseconds kFirstAfter{500};
   static constexpr std::chrono::milliseconds kEvery{250};
 
   /// A line for a search for `what` (the words as the messages quote
-  /// them) on a terminal `columns` wide, timed from now.
-  Progress(Clock& clock, ProgressSink& sink, std::string_view what, int columns);
+  /// them, UTF-8 text when `utf8`) on a terminal `columns` wide to begin
+  /// with, timed from now.
+  Progress(Clock& clock, ProgressSink& sink, std::string_view what, int columns, bool utf8 = true);
 
   /// The walk has read `directories` directories and found `found`
   /// candidates: draws the line when it is due.
@@ -63,14 +77,21 @@ class Progress {
   void clear();
 
  private:
+  // Takes the terminal's width as it is now; starts line_ with what takes
+  // away a line that a narrower terminal has spread over several rows.
+  void measure();
   void draw(std::string_view line);
+  // The columns that `text` fills, as far as they can be told.
+  std::size_t columns_of(std::string_view text) const;
 
   Clock& clock_;
   ProgressSink& sink_;
   std::string what_;
-  std::size_t width_;
+  bool utf8_;
+  std::size_t columns_;  // the terminal's width, as last measured
+  std::size_t width_;    // the most bytes a line may take: one short of it
   Clock::time_point next_;
-  std::size_t shown_ = 0;  // the width on screen, 0 when nothing is
+  std::size_t shown_ = 0;  // the columns on screen, 0 when nothing is
   std::string line_;
 };
 

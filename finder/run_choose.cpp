@@ -91,7 +91,7 @@ class Run {
       ProgressSink* terminal = console_.progress_terminal(&columns);
       std::optional<Progress> progress;
       if (terminal != nullptr)
-        progress.emplace(environment_.clock(), *terminal, searched_for(line.words), columns);
+        progress.emplace(environment_.clock(), *terminal, searched_for(line.words), columns, console_.utf8());
       ShellTextWriter shell_writer(line.text, tree_.separator(), console_.path_writer());
       outcome =
           search(*tree.lister, matcher, session_, tree_.separator(), writer_for(line.text, shell_writer),

@@ -11,15 +11,18 @@ namespace {
 
 using kavtest::ManualClock;
 
-// What reached the terminal, write by write.
+// What reached the terminal, write by write, and its width as the test
+// sets it (0: it cannot tell).
 class TerminalText : public ProgressSink {
  public:
   void write(std::string_view bytes) override {
     text.append(bytes);
     ++writes;
   }
+  int columns() override { return width; }
   std::string text;
   int writes = 0;
+  int width = 0;
 };
 
 constexpr auto kJustBefore = std::chrono::milliseconds(1);
@@ -78,6 +81,10 @@ const WidthCase kWidthCases[] = {
     {"a_character_is_never_split", "'\xC3\xA9\xC3\xA9'", 20, "kav: looking for '"},
     {"control_characters_shown_as_marks", "'a\x1b[2J\tb\x7f'", 80,
      "kav: looking for 'a?[2J?b?': 12 directories read, 0 found"},
+    {"a_c1_control_shown_as_a_mark",
+     "'a\xc2\x9b"
+     "2Jb'",
+     80, "kav: looking for 'a?2Jb': 12 directories read, 0 found"},
     {"a_terminal_too_narrow_gets_nothing", "'src'", 1, ""},
 };
 
@@ -98,6 +105,54 @@ TEST_P(ProgressWidth, Drawn) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressWidth, ::testing::ValuesIn(kWidthCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// In an 8-bit character set a C1 control is one byte, and a byte that
+// would be one in UTF-8 text is a character of its own.
+TEST(Progress, AC1ControlIsAByteInAnEightBitSet) {
+  ManualClock clock;
+  TerminalText terminal;
+  Progress progress(clock, terminal,
+                    "'a\x9b"
+                    "b\xc3\xa9'",
+                    80, false);
+  clock.at += Progress::kFirstAfter;
+  progress.update(1, 0);
+  EXPECT_EQ(terminal.text, "\rkav: looking for 'a?b\xc3\xa9': 1 directory read, 0 found");
+}
+
+// The width is measured again at each drawing. A line that still fits is
+// drawn over as before; one that a narrower terminal has spread over
+// several rows is taken away from its first row down, then the next is
+// drawn within the new width.
+TEST(Progress, FollowsTheTerminalsWidth) {
+  ManualClock clock;
+  TerminalText terminal;
+  const std::string what = "'" + std::string(48, 'w') + "'";  // a line of 99 columns
+  Progress progress(clock, terminal, what, 120);
+  const auto drawn_at = [&](int width) {
+    terminal.width = width;
+    terminal.text.clear();
+    clock.at += Progress::kEvery + Progress::kFirstAfter;
+    progress.update(1000, 0);
+    return terminal.text;
+  };
+  const std::string line = "kav: looking for " + what + ": 1000 directories read, 0 found";
+  ASSERT_EQ(line.size(), 99u);
+  EXPECT_EQ(drawn_at(0), "\r" + line) << "a terminal that cannot tell keeps its width";
+  EXPECT_EQ(drawn_at(100), "\r" + line) << "narrower, and it still fits";
+  // Rewrapped into rows of 40, 40 and 19, the cursor on the last.
+  EXPECT_EQ(drawn_at(40), "\r\x1b[2A\x1b[J" + line.substr(0, 39));
+  // 39 columns in rows of 33 and 6.
+  EXPECT_EQ(drawn_at(33), "\r\x1b[1A\x1b[J" + line.substr(0, 32));
+  EXPECT_EQ(drawn_at(120), "\r" + line) << "wider: nothing was spread";
+  // A line of exactly the new width still stands in one row.
+  EXPECT_EQ(drawn_at(99), "\r" + line.substr(0, 98) + " ");
+  terminal.width = 50;
+  terminal.text.clear();
+  progress.clear();
+  EXPECT_EQ(terminal.text, "\r\x1b[1A\x1b[J") << "cleared where it was spread";
+  EXPECT_EQ(drawn_at(1), "") << "too narrow for anything, and nothing stands";
+}
 
 }  // namespace
 }  // namespace kav

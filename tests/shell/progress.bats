@@ -123,3 +123,28 @@ screen() { tmux -L "$SOCKET" capture-pane -p; }
   "$SLOW" nomatch 3>&1 2>"$BATS_TEST_TMPDIR/err" | cat >"$BATS_TEST_TMPDIR/dialogue" || true
   [ ! -s "$BATS_TEST_TMPDIR/dialogue" ]
 }
+
+@test "narrowed while it shows, the line follows the terminal's width and leaves nothing above the page" {
+  start_bash
+  type_line "kav late"
+  wait_for_text "kav: looking for 'late': "
+  # The line is wider than this: a terminal that rewraps spreads it over
+  # two rows, and the next drawing must take both away.
+  tmux -L "$SOCKET" resize-window -x 30
+  local _ rows
+  for _ in $(seq 40); do
+    sleep 0.05
+    rows=$(screen | grep -c 'looking for\|irectories\|found') || true
+    [ "$rows" = 1 ] && break
+  done
+  [ "$rows" = 1 ] || { echo "$rows rows of the line"; screen; return 1; }
+  screen | grep 'looking for' | awk 'length($0) > 29 { exit 1 }' || { echo "wider than the terminal"; screen; return 1; }
+  wait_for_text "1: d4/d4/d4/d4/late"
+  wait_for_text "*"
+  # Nothing of it stays, on the screen or above it.
+  if tmux -L "$SOCKET" capture-pane -p -S - | grep -q 'looking for\|irectories\|found'; then
+    tmux -L "$SOCKET" capture-pane -p -S -
+    return 1
+  fi
+  type_line q
+}
