@@ -55,7 +55,7 @@ std::vector<std::string> complete_names(Lister& lister, const Matcher& matcher, 
 }
 
 std::function<bool()> completion_clock() {
-  const auto end = std::chrono::steady_clock::now() + kCompletionTime;
+  const auto end = std::chrono::steady_clock::now() + (kCompletionTime - kCompletionEnding);
   return [end] { return std::chrono::steady_clock::now() >= end; };
 }
 

@@ -14,9 +14,13 @@
 
 namespace kav {
 
-/// How long completion walks at most: the user waits on it at the prompt.
+/// How long completion takes at most: the user waits on it at the prompt.
 /// What it has found by then is offered.
 constexpr std::chrono::milliseconds kCompletionTime{200};
+
+/// How much of kCompletionTime is left, once the walk stops, for what
+/// comes before and after it: starting, answering and ending.
+constexpr std::chrono::milliseconds kCompletionEnding{15};
 
 /// How many directories completion reads one at a time, each once it needs
 /// it, before readers read ahead of it: most completions stop sooner, and
@@ -43,7 +47,8 @@ std::vector<std::string> complete_names(Lister& lister, const Matcher& matcher, 
                                         const std::function<bool()>& time_is_up = nullptr,
                                         PathWriter* writer = nullptr, ReadAhead* readers = nullptr);
 
-/// A time_is_up for complete_names(): true from kCompletionTime on.
+/// A time_is_up for complete_names(): true from kCompletionTime less
+/// kCompletionEnding on.
 std::function<bool()> completion_clock();
 
 }  // namespace kav
