@@ -71,6 +71,7 @@ struct Injected {
   int status;
   std::string err;  // "{tmp}" stands for $TMPDIR
   std::string out;
+  bool one_cpu = true;  // false: the readers on threads, as the machine has them
 };
 
 void PrintTo(const Injected& row, std::ostream* out) { *out << row.name; }
@@ -105,7 +106,8 @@ TEST_P(InjectedFault, IsSaidAndLeavesNothing) {
   make_tree(tree);
   TempDir tmp;
   ChildSetup setup = choose_setup(tree, tmp, row.args);
-  std::vector<std::string> traced = {"taskset", "-c", one_cpu(), "strace", "-f", "-qq", "-o", "/dev/null"};
+  std::vector<std::string> traced = {"strace", "-f", "-qq", "-o", "/dev/null"};
+  if (row.one_cpu) traced.insert(traced.begin(), {"taskset", "-c", one_cpu()});
   // strace runs in the tree, and takes a relative path from there.
   if (row.only_on != "-") traced.insert(traced.end(), {"-P", row.only_on});
   const std::string syscall = row.fault.substr(0, row.fault.find(':'));
@@ -168,6 +170,23 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "kav: could not read 'sub'" + kBelowIt,
                  ""},
+        Injected{"a_directory_below_out_of_descriptors",
+                 {"target"},
+                 "sub",
+                 "openat:error=EMFILE",
+                 "q\n",
+                 1,
+                 "kav: could not read 'sub'" + kBelowIt,
+                 ""},
+        Injected{"a_directory_below_read_on_a_thread",
+                 {"target"},
+                 "sub",
+                 "getdents64:error=EIO",
+                 "q\n",
+                 1,
+                 "kav: could not read 'sub'" + kBelowIt,
+                 "",
+                 false},
         // The private directory and the picker.
         Injected{"the_private_directory",
                  {"target"},
@@ -243,6 +262,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "kav: " +
                      kav::unusable_variable_message("KAV_PICKER", KAV_PICKER_PATH, "Cannot allocate memory") +
                      "\n",
+                 ""},
+        // The check for room for the selection, before the picker starts.
+        Injected{"the_room_for_the_selection",
+                 {"target"},
+                 "kav_dir_selected.txt",
+                 "openat:error=EMFILE:when=1",
+                 "",
+                 1,
+                 "kav: cannot make a temporary directory in {tmp}: Too many open files\n",
                  ""},
         // After the pick: the picker's selection, read by kav_choose (its
         // second open of that name: the first makes sure there is room),
