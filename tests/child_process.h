@@ -20,6 +20,20 @@ constexpr bool kUnderSanitizer = true;
 constexpr bool kUnderSanitizer = false;
 #endif
 
+/// Whether that sanitizer is ThreadSanitizer, which writes a file of its
+/// own as a program starts.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+
 /// A fresh directory under the system's temporary folder, removed with all
 /// it holds when the object goes.
 class TempDir {

@@ -126,6 +126,7 @@ TEST(Choose, ThePickersPagesGoToTheDialogueOrNowhere) {
 // one that does not is "Could not write", with status 1: the run is never
 // ended by SIGXFSZ, though a check of its own writes more than a selection.
 TEST(Choose, UnderAFileSizeLimitASelectionThatFitsWorks) {
+  if (kUnderThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer writes a file of its own as a program starts";
   const long long fits = static_cast<long long>(picked_selection().size());
   struct Case {
     long long limit;

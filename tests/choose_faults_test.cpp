@@ -301,14 +301,19 @@ INSTANTIATE_TEST_SUITE_P(
                  ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// How many times the main thread of the run that strace wrote down in
-// `trace` (-f, one line a call, "PID  call(...) = result") called
-// newfstatat up to the one that looked at the private directory just
-// made: the descriptor that the open of ".kav." gave. 0 when there is none.
-long calls_up_to_the_check(const std::string& trace) {
+// The system calls that look at an open descriptor: glibc's fstat is the
+// first, a sanitizer's the second.
+const char* const kLooks[] = {"newfstatat", "fstat"};
+
+// The call that looked at the private directory just made (the descriptor
+// that the open of ".kav." gave), as the main thread of the run that strace
+// wrote down in `trace` made it (-f, one line a call, "PID  call(...) =
+// result"): its name, and how many calls of that name the thread had made
+// up to it, itself included. An empty name when there is none.
+std::pair<std::string, long> the_check_of_the_one_made(const std::string& trace) {
   std::string main_pid;
   std::string made;
-  long count = 0;
+  long counts[2] = {0, 0};
   std::size_t from = 0;
   while (from < trace.size()) {
     std::size_t end = trace.find('\n', from);
@@ -316,21 +321,25 @@ long calls_up_to_the_check(const std::string& trace) {
     const std::string line = trace.substr(from, end - from);
     from = end + 1;
     const std::size_t blank = line.find(' ');
-    if (blank == std::string::npos) continue;
-    const std::string pid = line.substr(0, blank);
-    const std::size_t at = line.find_first_not_of(' ', blank);
+    const std::size_t at = blank == std::string::npos ? blank : line.find_first_not_of(' ', blank);
     if (at == std::string::npos) continue;
+    const std::string pid = line.substr(0, blank);
     const std::string call = line.substr(at);
     if (main_pid.empty()) main_pid = pid;
     if (pid != main_pid) continue;
     if (call.rfind("openat(", 0) == 0 && call.find(", \".kav.") != std::string::npos) {
       made = call.substr(call.rfind("= ") + 2);
-    } else if (call.rfind("newfstatat(", 0) == 0) {
-      ++count;
-      if (!made.empty() && call.rfind("newfstatat(" + made + ", \"\"", 0) == 0) return count;
+      continue;
+    }
+    for (int look = 0; look < 2; ++look) {
+      const std::string name = kLooks[look];
+      if (call.rfind(name + "(", 0) != 0) continue;
+      ++counts[look];
+      const std::string on_made = name + "(" + made + (look == 0 ? ", \"\"" : ",");
+      if (!made.empty() && call.rfind(on_made, 0) == 0) return {name, counts[look]};
     }
   }
-  return 0;
+  return {"", 0};
 }
 
 // The check that the private directory just made is ours can fail for
@@ -352,12 +361,12 @@ TEST(PrivateDirectory, ACheckOfTheOneJustMadeNamesItsFailure) {
   };
   TempDir calls;
   TempDir first;
-  EXPECT_EQ(traced(first, {"-o", calls / "trace", "-e", "trace=openat,newfstatat"}).status, 1);
-  const long when = calls_up_to_the_check(read_file(calls / "trace"));
+  EXPECT_EQ(traced(first, {"-o", calls / "trace", "-e", "trace=openat,newfstatat,fstat"}).status, 1);
+  const auto [look, when] = the_check_of_the_one_made(read_file(calls / "trace"));
   ASSERT_GT(when, 0) << read_file(calls / "trace");
   TempDir tmp;
-  const ChildRun run = traced(tmp, {"-o", "/dev/null", "-e", "trace=newfstatat", "-e",
-                                    "inject=newfstatat:error=EIO:when=" + std::to_string(when)});
+  const ChildRun run = traced(tmp, {"-o", "/dev/null", "-e", "trace=" + look, "-e",
+                                    "inject=" + look + ":error=EIO:when=" + std::to_string(when)});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "kav: cannot look at the temporary directory made in " + tmp.path() + ": Input/output error\n");
