@@ -56,52 +56,57 @@ bool add_skip(std::string_view name, const std::string& value, CommandLine* line
   return true;
 }
 
-bool set_one_file_system(std::string_view, const std::string&, CommandLine* line, std::string*) {
+bool set_one_file_system(std::string_view /*name*/, const std::string& /*value*/, CommandLine* line,
+                         std::string* /*error*/) {
   line->limits.one_file_system = true;
   return true;
 }
 
-bool forget_skips(std::string_view, const std::string&, CommandLine* line, std::string*) {
+bool forget_skips(std::string_view /*name*/, const std::string& /*value*/, CommandLine* line,
+                  std::string* /*error*/) {
   line->limits.skip.clear();
   return true;
 }
 
-bool ask_help(std::string_view, const std::string&, CommandLine* line, std::string*) {
+bool ask_help(std::string_view /*name*/, const std::string& /*value*/, CommandLine* line,
+              std::string* /*error*/) {
   line->action = CommandLine::help;
   return true;
 }
 
-bool ask_version(std::string_view, const std::string&, CommandLine* line, std::string*) {
+bool ask_version(std::string_view /*name*/, const std::string& /*value*/, CommandLine* line,
+                 std::string* /*error*/) {
   line->action = CommandLine::version;
   return true;
 }
 
-bool ask_identity(std::string_view, const std::string&, CommandLine* line, std::string*) {
+bool ask_identity(std::string_view /*name*/, const std::string& /*value*/, CommandLine* line,
+                  std::string* /*error*/) {
   line->identity = true;
   return true;
 }
 
 // The table: the parser reads it, the usage shows it, completion offers it.
 constexpr Option kOptions[] = {
-    {"-d", "--depth", OptionValue::count, "N", OptionPlace::among,
+    {"-d", "--depth", "N", OptionValue::count, OptionPlace::among,
      "candidates at most N levels down (1: only those here)", set_depth},
 #ifdef _WIN32
-    {"-x", "--one-file-system", OptionValue::none, "", OptionPlace::among,
+    {"-x", "--one-file-system", "", OptionValue::none, OptionPlace::among,
      "(mount points and junctions are passed over anyway)", set_one_file_system},
 #else
-    {"-x", "--one-file-system", OptionValue::none, "", OptionPlace::among,
+    {"-x", "--one-file-system", "", OptionValue::none, OptionPlace::among,
      "not into another file system than this one's", set_one_file_system},
 #endif
-    {"", "--skip", OptionValue::name, "NAME", OptionPlace::among,
+    {"", "--skip", "NAME", OptionValue::name, OptionPlace::among,
      "do not go into directories named NAME, in any case\n(they can still be candidates); may be given again",
      add_skip},
-    {"", "--no-skip", OptionValue::none, "", OptionPlace::among,
+    {"", "--no-skip", "", OptionValue::none, OptionPlace::among,
      "forget the names to skip so far, node_modules too", forget_skips},
-    {"-h", "--help", OptionValue::none, "", OptionPlace::first, "show this help", ask_help},
-    {"", "--version", OptionValue::none, "", OptionPlace::first, "show the version", ask_version},
-    {"", "--", OptionValue::none, "", OptionPlace::words, "the words begin here: kav -- -x looks for \"-x\"",
+    {"-h", "--help", "", OptionValue::none, OptionPlace::first, "show this help", ask_help},
+    {"", "--version", "", OptionValue::none, OptionPlace::first, "show the version", ask_version},
+    {"", "--", "", OptionValue::none, OptionPlace::words, "the words begin here: kav -- -x looks for \"-x\"",
      nullptr},
-    {"", "--identity", OptionValue::none, "", OptionPlace::shell, "", ask_identity},
+    {"", "--identity", "", OptionValue::none, OptionPlace::shell, "", ask_identity},
 };
 
 // Reads the option at arguments[*at], and its value, into `line`, and

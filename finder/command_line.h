@@ -66,8 +66,8 @@ enum class OptionPlace {
 struct Option {
   std::string_view short_name;  // "-d", or empty
   std::string_view long_name;   // "--depth", or empty
-  OptionValue value;
   std::string_view value_name;  // what the usage calls the value: "N", "NAME"
+  OptionValue value;
   OptionPlace place;
   /// What the usage says of it; a line feed goes on below, indented. Its
   /// first line alone is the summary that completion may show.

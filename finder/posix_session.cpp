@@ -134,9 +134,8 @@ int PosixSession::open_list_told() {
     return kNotTold;
   }
   std::unique_lock<std::mutex> hold(opening->mutex);
-  while (!opening->done) {
-    opening->done_now.wait_for(hold, kLastOpenLook);
-    if (opening->done) break;
+  for (;;) {
+    if (opening->done_now.wait_for(hold, kLastOpenLook, [&] { return opening->done; })) break;
     hold.unlock();
     if (!picker_running()) {
       // Gone before it opened the list: our own reader lets the open end.
