@@ -14,6 +14,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,15 +28,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Names long enough that the starting directory takes several reads: a
-// listing is read 32 KiB at a time.
-constexpr int kWide = 600;
+// Enough names, and long enough, that the starting directory takes several
+// reads however large a piece the lister reads at once (the kernel hands
+// over at most a few pages a call): some 170 KiB of entries.
+constexpr int kWide = 2000;
 const std::string kPad(60, 'p');
 
-// The tree every row runs in: the wide top, three candidates for "target"
-// (one below "sub"), and "only_one".
-void make_tree(const TempDir& tree) {
-  for (int i = 0; i < kWide; ++i) fs::create_directory(tree / ("pad_" + std::to_string(i) + "_" + kPad));
+// The tree every row runs in: three candidates for "target" (one below
+// "sub"), "only_one", and, when `wide`, kWide candidates for "pad" at the
+// top.
+void make_tree(const TempDir& tree, bool wide = false) {
+  for (int i = 0; wide && i < kWide; ++i)
+    fs::create_directory(tree / ("pad_" + std::to_string(i) + "_" + kPad));
   for (const char* path : {"target_one", "target_two", "sub/target_sub", "only_one"})
     fs::create_directories(tree / path);
 }
@@ -103,7 +107,7 @@ TEST_P(InjectedFault, IsSaidAndLeavesNothing) {
   std::string why;
   if (!strace_works(&why)) GTEST_SKIP() << "strace cannot trace here: " << why;
   TempDir tree;
-  make_tree(tree);
+  make_tree(tree, std::find(row.args.begin(), row.args.end(), "pad") != row.args.end());
   TempDir tmp;
   ChildSetup setup = choose_setup(tree, tmp, row.args);
   std::vector<std::string> traced = {"strace", "-f", "-qq", "-o", "/dev/null"};
