@@ -7,6 +7,7 @@
 
 #include "messages.h"
 #include "picker_handoff.h"
+#include "setting_path.h"
 
 namespace kav {
 
@@ -48,11 +49,8 @@ std::vector<std::string> path_folders(PathStyle style, const std::string& path) 
       folders.push_back(folder.empty() ? "." : folder);
       continue;
     }
-    std::string unquoted;
-    for (const char c : folder) {
-      if (c != '"') unquoted += c;
-    }
-    if (rooted(style, unquoted)) folders.push_back(unquoted);
+    const std::string bare = unquoted(folder);
+    if (rooted(style, bare)) folders.push_back(bare);
   }
   return folders;
 }
@@ -61,7 +59,15 @@ std::vector<std::string> path_folders(PathStyle style, const std::string& path) 
 
 FoundProgram find_program(const ProgramPlaces& places, const ProgramProbe& probe) {
   FoundProgram found;
-  if (const std::string chosen = probe.variable(places.variable); !chosen.empty()) {
+  std::string chosen = probe.variable(places.variable);
+  // On Windows a value in quotes, as cmd's set keeps them, is taken
+  // without them, and only by its full path: never from the current folder.
+  if (places.style == PathStyle::windows) chosen = unquoted(chosen);
+  if (!chosen.empty()) {
+    if (places.style == PathStyle::windows && !rooted(places.style, chosen)) {
+      found.message = unusable_variable_message(places.variable, chosen, "it is no full path");
+      return found;
+    }
     std::string path = probe.absolute(chosen);
     std::string why;
     if (probe.runnable(path, &why)) {

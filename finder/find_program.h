@@ -53,7 +53,8 @@ struct FoundProgram {
 };
 
 /// Finds the program of `places`: the variable's value when it is set
-/// (made absolute; when it names no program that may run, none, and the
+/// (made absolute; on Windows without its quotes, and only when it is a
+/// full path; when it names no program that may run, none, and the
 /// message names the value and the reason), else beside the finder, else
 /// in the folder an install puts it, else in the folders of PATH in order.
 FoundProgram find_program(const ProgramPlaces& places, const ProgramProbe& probe);

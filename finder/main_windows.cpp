@@ -8,10 +8,10 @@
 // Run by hand it takes the words from its command line and writes the path
 // on standard output. kav.cmd runs it as
 //   kav_choose.exe --kav-cmd CHOSEN_FILE COUNT on|off
-// with the user's words in the variables kav_word_1 to kav_word_COUNT, which
-// cmd never parses, and the path goes into CHOSEN_FILE; "on" says that the
-// caller has delayed expansion on: cmd would then expand a ! in the path
-// once more, so paths that hold one are left out.
+// with the user's words in variables of kav.cmd's, and the path goes into
+// CHOSEN_FILE (cmd_call.h); "on" says that the caller has delayed
+// expansion on: cmd would then expand a ! in the path once more, so paths
+// that hold one are left out.
 //
 // This file only decodes the arguments and wires the operating system to
 // the run (run_choose.h): the seams are windows_run.h's.
@@ -28,86 +28,17 @@
 #include <utility>
 #include <vector>
 
-#include "cmd_path.h"
+#include "cmd_call.h"
+#include "code_page_writer.h"
 #include "find_program.h"
 #include "run_choose.h"
+#include "windows_cmd_folder.h"
 #include "windows_lister.h"
 #include "windows_run.h"
 #include "windows_session.h"
 #include "windows_signals.h"
+#include "windows_sweep.h"
 #include "windows_text.h"
-
-namespace {
-
-// Paths go to the picker and to cmd in the console's code page; one that it
-// cannot hold exactly, or that cmd would enter as another or not at all, is
-// left out, never shown as another.
-class CodePageWriter final : public kav::PathWriter {
- public:
-  // `here_units`: the current directory's length in UTF-16 units, with the
-  // backslash that joins a path to it.
-  CodePageWriter(unsigned code_page, bool delayed_expansion, std::size_t here_units)
-      : code_page_(code_page), delayed_expansion_(delayed_expansion), here_units_(here_units) {}
-
-  bool write(std::string_view path, std::string& out, kav::LeftOut* why) override {
-    if (kav::cmd_path_fault(path, here_units_) != kav::CmdPathFault::none) {
-      *why = kav::LeftOut::not_enterable;
-      return false;
-    }
-    if (delayed_expansion_ && path.find('!') != std::string_view::npos) {
-      *why = kav::LeftOut::bang;
-      return false;
-    }
-    if (kav::to_code_page(code_page_, path, out)) return true;
-    *why = kav::LeftOut::outside_code_page;
-    return false;
-  }
-
- private:
-  unsigned code_page_;
-  bool delayed_expansion_;
-  std::size_t here_units_;
-};
-
-// The current directory's length as a path is joined to it: a backslash
-// after it, unless it ends in one (a drive's root).
-std::size_t joined_units(const std::wstring& here) {
-  return here.size() + (!here.empty() && here.back() == L'\\' ? 0 : 1);
-}
-
-// What kav.cmd asks for, when it is kav.cmd that runs us.
-struct CmdCall {
-  bool from_cmd = false;
-  std::wstring chosen_file;
-  bool delayed_expansion = false;
-};
-
-// The user's words when kav.cmd runs us, from its variables; the command
-// line's own arguments otherwise. False when kav.cmd's call is malformed.
-bool take_arguments(std::vector<std::string>* arguments, CmdCall* call) {
-  if (arguments->empty() || (*arguments)[0] != "--kav-cmd") return true;
-  if (arguments->size() != 4) return false;
-  const std::string& count = (*arguments)[2];
-  const std::string& expansion = (*arguments)[3];
-  if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos ||
-      (expansion != "on" && expansion != "off")) {
-    return false;
-  }
-  call->from_cmd = true;
-  call->chosen_file = kav::to_utf16((*arguments)[1]);
-  call->delayed_expansion = expansion == "on";
-  const long words = std::stol(count);
-  std::vector<std::string> typed;
-  for (long i = 1; i <= words; ++i) {
-    typed.push_back(kav::to_utf8(kav::environment_variable(L"kav_word_" + std::to_wstring(i))));
-  }
-  // cmd's own way to ask for help.
-  if (!typed.empty() && typed[0] == "/?") typed[0] = "--help";
-  *arguments = std::move(typed);
-  return true;
-}
-
-}  // namespace
 
 // The picker: %KAV_PICKER% when set, else beside kav_choose.exe, else in
 // the folders of PATH; never in the current folder, where anyone who
@@ -125,20 +56,31 @@ int main() {
   std::vector<std::string> arguments;
   for (int i = 1; wide != nullptr && i < count; ++i) arguments.push_back(kav::to_utf8(wide[i]));
   if (wide != nullptr) LocalFree(wide);
-  CmdCall call;
-  const bool understood = take_arguments(&arguments, &call);
+  kav::CmdCall call;
+  const bool understood = kav::take_arguments(
+      &arguments,
+      [](const std::string& name) { return kav::to_utf8(kav::environment_variable(kav::to_utf16(name))); },
+      &call);
+  const std::wstring chosen_file = call.from_cmd ? kav::to_utf16(call.chosen_file) : std::wstring();
+  // For as long as we run: kav.cmd's folder is a live one's.
+  if (call.from_cmd) (void)kav::hold_cmd_folder(chosen_file);
   const unsigned code_page = kav::console_code_page();
   const std::wstring here = kav::current_directory();
-  CodePageWriter writer(code_page, call.delayed_expansion, joined_units(here));
-  kav::WindowsConsole console(code_page, writer, call.from_cmd ? call.chosen_file : std::wstring());
+  kav::CodePageWriter writer(code_page, kav::to_code_page, call.delayed_expansion, kav::joined_units(here));
+  kav::WindowsConsole console(code_page, writer, chosen_file);
   if (!understood) {
     console.write_err(
         "kav: kav_choose.exe was run by a kav.cmd of another version: use the kav.cmd of its zip\r\n");
     return static_cast<int>(kav::ExitStatus::usage);
   }
   kav::FoundProgram picker = kav::find_program(kPicker, kav::WindowsProgramProbe());
-  kav::WindowsChooseTree tree(here);
-  kav::WindowsSession session(kav::to_utf16(picker.path), std::move(picker.message), kav::temporary_folder());
+  // Held from before the walk: the chosen path is opened from it.
+  kav::WindowsChooseTree tree(here, code_page);
+  std::wstring temp;
+  std::string refused;
+  // What runs that ended before their clean-up left there goes first.
+  if (kav::temporary_folder(&temp, &refused)) kav::remove_leftovers(temp);
+  kav::WindowsSession session(kav::to_utf16(picker.path), std::move(picker.message), temp, refused);
   kav::WindowsEnvironment environment{};
   return static_cast<int>(kav::run_choose(arguments, {console, tree, session, environment}));
 }

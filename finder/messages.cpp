@@ -46,6 +46,12 @@ std::string moved_message() {
          "replaced";
 }
 
+std::string no_longer_listed_message(std::string_view path, std::string_view why) {
+  return "'" + std::string(path) + "' is not the directory that was listed any more: " + std::string(why);
+}
+
+std::string link_in_the_way() { return "a link or a file stands in its way now"; }
+
 std::string unreadable_start_message() { return "cannot read this directory"; }
 
 std::string left_out_message(LeftOut why, long count, unsigned code_page) {

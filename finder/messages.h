@@ -28,6 +28,13 @@ std::string unusable_variable_message(std::string_view variable, std::string_vie
 /// a directory on the way to it, was moved or replaced meanwhile.
 std::string moved_message();
 
+/// For the chosen `path`, which no longer leads to the directory listed,
+/// for the reason `why`.
+std::string no_longer_listed_message(std::string_view path, std::string_view why);
+
+/// The reason when a name on the way is a link or a file now.
+std::string link_in_the_way();
+
 /// For a search whose starting directory could not be read.
 std::string unreadable_start_message();
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "control_text.h"
+#include "messages.h"
 
 namespace kav {
 
@@ -57,9 +58,8 @@ bool posix_destination(std::string_view chosen, const char* pwd, bool absolute_a
       // Only a name that leads nowhere, or elsewhere, says that the path
       // changed; any other failure says nothing of the sort.
       if (failure == ENOENT || failure == ENOTDIR || failure == ELOOP) {
-        *error = "'" + path + "' is not the directory that was listed any more: " +
-                 (failure == ENOENT ? std::string(std::strerror(failure))
-                                    : std::string("a link or a file stands in its way now"));
+        *error = no_longer_listed_message(
+            path, failure == ENOENT ? std::string(std::strerror(failure)) : link_in_the_way());
       } else {
         *error = "cannot open '" + path + "': " + std::strerror(failure);
       }

@@ -6,8 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "cmd_call.h"
 #include "cpu_count.h"
 #include "read_ahead.h"
+#include "setting_path.h"
+#include "windows_cmd_folder.h"
+#include "windows_paths.h"
 #include "windows_signals.h"
 #include "windows_text.h"
 
@@ -50,10 +54,20 @@ std::wstring environment_variable(const std::wstring& name) {
   return value;
 }
 
-std::wstring temporary_folder() {
-  std::wstring temp(MAX_PATH + 1, L'\0');
-  temp.resize(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
-  return temp;
+bool temporary_folder(std::wstring* folder, std::string* refused) {
+  std::string chosen;
+  folder->clear();
+  if (!temp_folder(to_utf8(environment_variable(L"TMP")), to_utf8(environment_variable(L"TEMP")), &chosen,
+                   refused)) {
+    return false;
+  }
+  *folder = to_utf16(chosen);
+  if (folder->empty()) {
+    folder->resize(MAX_PATH + 1);
+    folder->resize(GetTempPathW(static_cast<DWORD>(folder->size()), folder->data()));
+  }
+  while (folder->size() > 3 && (folder->back() == L'\\' || folder->back() == L'/')) folder->pop_back();
+  return true;
 }
 
 bool WindowsConsole::write_out(std::string_view bytes) { return write_all(stdout, bytes); }
@@ -72,23 +86,31 @@ void WindowsConsole::write_err(std::string_view utf8) {
 
 bool WindowsConsole::write_path(std::string_view path) {
   if (chosen_file_.empty()) return write_out(path);
-  HANDLE handle = CreateFileW(chosen_file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  DWORD wrote = 0;
-  const bool whole = WriteFile(handle, path.data(), static_cast<DWORD>(path.size()), &wrote, nullptr) &&
-                     wrote == path.size();
-  const bool closed = CloseHandle(handle) != 0;
-  if (whole && closed) return true;
-  DeleteFileW(chosen_file_.c_str());
-  return false;
+  std::string check;
+  std::string chosen;
+  return cmd_files(path, &check, &chosen) && write_cmd_files(chosen_file_, check, chosen);
 }
 
 bool WindowsConsole::console_name(std::string_view name, std::string& out) {
   return to_code_page(code_page_, name, out);
 }
 
+WindowsChooseTree::WindowsChooseTree(std::wstring here, unsigned code_page)
+    : here_(std::move(here)), code_page_(code_page), start_(open_start(here_)) {}
+
+WindowsChooseTree::~WindowsChooseTree() {
+  if (start_ != INVALID_HANDLE_VALUE) CloseHandle(start_);
+}
+
 int WindowsChooseTree::readers() { return read_ahead_workers(usable_cpus()) + 1; }
+
+bool WindowsChooseTree::destination(std::string_view chosen, bool absolute_allowed, Destination* to,
+                                    std::string* error) {
+  (void)absolute_allowed;
+  return windows_destination(start_, code_page_, chosen, to, error);
+}
+
+Here WindowsChooseTree::is_here(std::string_view identity) { return windows_is_here(identity); }
 
 std::unique_ptr<Lister> WindowsChooseTree::make_lister() {
   if (!tree_) tree_ = std::make_unique<WindowsTree>(here_);

@@ -21,8 +21,11 @@ unsigned console_code_page();
 /// The value of the environment variable `name`; empty when it is not set.
 std::wstring environment_variable(const std::wstring& name);
 
-/// Where the private folder goes: the user's temporary folder.
-std::wstring temporary_folder();
+/// Where the private folder goes, into `*folder`: the user's temporary
+/// folder, as TMP, else TEMP, names it (setting_path.h), else the
+/// system's, without a backslash at its end. Returns false, with
+/// `*refused` saying why, when the setting names none that may be taken.
+bool temporary_folder(std::wstring* folder, std::string* refused);
 
 /// Standard output and standard error in binary mode, text in the
 /// console's code page, and the chosen path for kav.cmd in a file of its
@@ -39,8 +42,8 @@ class WindowsConsole final : public Console {
   bool write_out(std::string_view bytes) override;
   /// In the console's code page as far as it goes.
   void write_err(std::string_view utf8) override;
-  /// Into the chosen file, made new (kav.cmd's folder holds nothing else),
-  /// whole or not at all.
+  /// For kav.cmd, into its folder (cmd_call.h): the identity and the way
+  /// back, then the path, each file made new, whole or not at all.
   bool write_path(std::string_view path) override;
   PathWriter* path_writer() override { return &writer_; }
   unsigned code_page() const override { return code_page_; }
@@ -53,17 +56,27 @@ class WindowsConsole final : public Console {
 };
 
 /// The tree below the folder `here`, read by as many listers as help, and
-/// read no further once Ctrl-C has come.
+/// read no further once Ctrl-C has come. The chosen path, in the code page
+/// `code_page`, is opened from a handle of `here` held from the start
+/// (windows_paths.h).
 class WindowsChooseTree final : public Tree {
  public:
-  explicit WindowsChooseTree(std::wstring here) : here_(std::move(here)) {}
+  WindowsChooseTree(std::wstring here, unsigned code_page);
+  ~WindowsChooseTree() override;
+  WindowsChooseTree(const WindowsChooseTree&) = delete;
+  WindowsChooseTree& operator=(const WindowsChooseTree&) = delete;
 
   char separator() const override { return '\\'; }
   int readers() override;
   std::unique_ptr<Lister> make_lister() override;
+  bool destination(std::string_view chosen, bool absolute_allowed, Destination* to,
+                   std::string* error) override;
+  Here is_here(std::string_view identity) override;
 
  private:
   std::wstring here_;
+  unsigned code_page_;
+  void* start_;  // the HANDLE of here_
   std::unique_ptr<WindowsTree> tree_;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cwchar>
-#include <cwctype>
 #include <mutex>
 #include <thread>
 
@@ -20,55 +19,6 @@ namespace {
 
 std::wstring in_folder(const std::wstring& folder, const char* name) {
   return folder + L'\\' + to_utf16(name);
-}
-
-// Our folders' names: ".kav." and eight hexadecimal digits.
-bool is_private_name(const wchar_t* name) {
-  if (std::wcsncmp(name, L".kav.", 5) != 0 || std::wcslen(name) != 13) return false;
-  for (const wchar_t* digit = name + 5; *digit != L'\0'; ++digit) {
-    if (!std::iswxdigit(*digit)) return false;
-  }
-  return true;
-}
-
-// A folder without a list file is taken for one being made until it is
-// this old (in 100 ns units: ten minutes).
-constexpr unsigned long long kMakingAtMost = 10ULL * 60 * 10000000;
-
-// Removes the folders under `temp` that runs killed before their end left
-// behind (taskkill /f, a crash), with the list in them. A live run holds
-// its list file open from the folder's first moment to its end, and the
-// picker holds it too, so a list file that no one holds marks a dead run:
-// we open it for ourselves alone, which fails while anyone else has it.
-void remove_leftovers(const std::wstring& temp) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW((temp + L"\\.kav.*").c_str(), FindExInfoBasic, &found,
-                                   FindExSearchLimitToDirectories, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return;
-  FILETIME now_time;
-  GetSystemTimeAsFileTime(&now_time);
-  const auto as_number = [](const FILETIME& time) {
-    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  };
-  do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !is_private_name(found.cFileName)) {
-      continue;
-    }
-    const std::wstring folder = temp + L'\\' + found.cFileName;
-    const std::wstring list = in_folder(folder, kListName);
-    HANDLE alone = CreateFileW(list.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (alone != INVALID_HANDLE_VALUE) {
-      CloseHandle(alone);  // and with it the list
-    } else if (GetLastError() != ERROR_FILE_NOT_FOUND ||
-               as_number(now_time) - as_number(found.ftCreationTime) < kMakingAtMost) {
-      continue;
-    }
-    DeleteFileW(in_folder(folder, kSelectionName).c_str());
-    RemoveDirectoryW(folder.c_str());
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
 }
 
 // How often the walk asks whether the picker has ended.
@@ -162,8 +112,12 @@ void relay_from_user(const std::shared_ptr<Relay>& relay) {
 
 }  // namespace
 
-WindowsSession::WindowsSession(std::wstring picker, std::string missing, std::wstring temp)
-    : picker_(std::move(picker)), missing_(std::move(missing)), temp_(std::move(temp)) {
+WindowsSession::WindowsSession(std::wstring picker, std::string missing, std::wstring temp,
+                               std::string refused)
+    : picker_(std::move(picker)),
+      missing_(std::move(missing)),
+      temp_(std::move(temp)),
+      refused_(std::move(refused)) {
   while (!temp_.empty() && (temp_.back() == L'\\' || temp_.back() == L'/')) temp_.pop_back();
 }
 
@@ -187,7 +141,10 @@ bool WindowsSession::begin(std::string* error) {
     *error = missing_;
     return false;
   }
-  remove_leftovers(temp_);
+  if (!refused_.empty()) {
+    *error = refused_;
+    return false;
+  }
   const std::string where = to_utf8(temp_);
   // A name no other run has: tried until one is free.
   unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
@@ -316,7 +273,7 @@ bool WindowsSession::keep_walking() {
 PickerSession::End WindowsSession::finish(std::string* picked, std::string* error) {
   if (!broken_ && !interrupted()) (void)flush();
   // The list stays open until the picker has ended: it tells our folder
-  // from a killed run's (remove_leftovers()).
+  // from a killed run's (windows_sweep.h).
   walk_ended_ = true;
   if (relay_) {
     const std::lock_guard<std::mutex> lock(relay_->mutex);

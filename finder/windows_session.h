@@ -28,8 +28,10 @@ namespace kav {
 class WindowsSession final : public PickerSession {
  public:
   /// `picker`: the picker's absolute path, or empty when none was found;
-  /// `missing` then says why.
-  WindowsSession(std::wstring picker, std::string missing, std::wstring temp);
+  /// `missing` then says why. `temp`: the folder to make ours in
+  /// (setting_path.h); when the settings name none that can be taken,
+  /// `refused` says why, and begin() does.
+  WindowsSession(std::wstring picker, std::string missing, std::wstring temp, std::string refused = {});
   ~WindowsSession() override;
   WindowsSession(const WindowsSession&) = delete;
   WindowsSession& operator=(const WindowsSession&) = delete;
@@ -52,6 +54,7 @@ class WindowsSession final : public PickerSession {
   std::wstring picker_;
   std::string missing_;
   std::wstring temp_;
+  std::string refused_;
   std::wstring folder_;
   HANDLE list_ = INVALID_HANDLE_VALUE;
   std::string pending_;

@@ -107,6 +107,17 @@ bool to_code_page(unsigned code_page, std::string_view utf8, std::string& out) {
   return back_size == length && back.compare(0, wide.size(), wide) == 0;
 }
 
+bool from_code_page(unsigned code_page, std::string_view bytes, std::wstring* wide) {
+  wide->clear();
+  if (bytes.empty()) return true;
+  const int length = static_cast<int>(bytes.size());
+  const int size = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+  if (size <= 0) return false;
+  wide->resize(static_cast<std::size_t>(size));
+  return MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), length, wide->data(), size) ==
+         size;
+}
+
 std::string system_message(DWORD code) {
   wchar_t* text = nullptr;
   const DWORD size = FormatMessageW(

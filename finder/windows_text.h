@@ -25,6 +25,10 @@ std::wstring to_utf16(std::string_view bytes);
 /// or a default one, would stand for one of its characters.
 bool to_code_page(unsigned code_page, std::string_view utf8, std::string& out);
 
+/// `bytes` in the code page `code_page` as UTF-16 into `*wide`. Returns
+/// false when they are no text of that code page.
+bool from_code_page(unsigned code_page, std::string_view bytes, std::wstring* wide);
+
 /// The system's text for the error `code`, without its line end.
 std::string system_message(DWORD code);
 

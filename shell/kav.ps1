@@ -154,10 +154,9 @@ function kav {
     })
   $arguments = (_kav_handed_on $words $marked $false).Words
   $help = $arguments.Count -gt 0 -and @('-h', '--help', '--version') -contains $arguments[0]
-  # On POSIX kav_choose hands back the identity of the directory to go to
-  # and a line feed before its path, relative to here or absolute; on
-  # Windows it has none to give, and the path alone is relative.
-  $identity = -not $help -and [System.Environment]::OSVersion.Platform -ne 'Win32NT'
+  # kav_choose hands back the identity of the directory to go to and a line
+  # feed before its path, relative to here or (on POSIX) absolute.
+  $identity = -not $help
   # PowerShell's strings hold text alone, and on POSIX its file system
   # provider reads *, ? and \ in a path as a wildcard or a separator even
   # with -LiteralPath: kav_choose leaves such paths out, and says so.

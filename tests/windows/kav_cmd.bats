@@ -207,12 +207,6 @@ load kav_cmd_common
   done
 }
 
-# Wine's call turns every non-zero status of a batch file into 1, so the
-# exact statuses are read from cmd /c, which passes them on whole.
-direct_status() {
-  (cd "$TREE" && setarch -R wine cmd /c "$(win "$BIN/kav.cmd")" "$@") >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" </dev/null
-}
-
 @test "help, version and usage errors" {
   run_kav "" /?
   [ "$status" = 0 ] && [[ "$out" == 'usage: kav [OPTION...] [--] [WORD...]'* ]]
@@ -259,24 +253,3 @@ direct_status() {
   [[ "$(messages)" == "kav: cannot run $(win "$BATS_TEST_TMPDIR/elsewhere/text.exe"): "?* ]] && [[ "$(messages)" != *%1* ]] ||
     { echo "$err"; return 1; }
 }
-
-@test "a kav_choose.exe that cannot be found is named, with status 9009" {
-  mv "$BIN/kav_choose.exe" "$BATS_TEST_TMPDIR/"
-  run direct_status mixedcase
-  # A Unix parent sees the status modulo 256: 9009 is 49.
-  [ "$status" = $((9009 % 256)) ]
-  [[ "$(cat "$BATS_TEST_TMPDIR/err")" == *kav_choose.exe* ]]
-  # KAV_CHOOSE naming no file is said, with its value.
-  local missing
-  missing=$(win "$BATS_TEST_TMPDIR/no_such.exe")
-  KAV_CHOOSE=$missing run direct_status mixedcase
-  [ "$status" = $((9009 % 256)) ]
-  [ "$(tr -d '\r' <"$BATS_TEST_TMPDIR/err")" = "kav: KAV_CHOOSE is set to \"$missing\", which is no file: set it to the path of kav_choose.exe" ] ||
-    { cat "$BATS_TEST_TMPDIR/err"; return 1; }
-  # A value in quotes is taken without them.
-  KAV_CHOOSE="\"$(win "$BATS_TEST_TMPDIR/kav_choose.exe")\"" run direct_status single_one
-  [ "$status" = 0 ] || { echo "quoted: $status"; cat "$BATS_TEST_TMPDIR/err"; return 1; }
-}
-
-# chooser_script FILE ARGS: a cmd script FILE that runs kav_choose.exe on
-# ARGS (as they stand), with TEMP and TMP the test's own.

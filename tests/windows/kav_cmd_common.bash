@@ -74,3 +74,19 @@ no_kav_folder_left() {
 # The messages of kav in what it wrote on standard error, the picker's
 # pages left aside.
 messages() { printf '%s' "$err" | tr -d '\r' | grep '^kav: ' || true; }
+
+# direct_status [ARG...]: kav.cmd run from the tree on ARG by a script of
+# cmd /c that hands over to it (so its status is the script's), with TEMP
+# and TMP the test's own, standard input empty, its output in the files
+# out and err. Wine's call turns every non-zero status of a batch file into
+# 1, so the exact statuses are read from cmd /c, which passes them on
+# whole. DIRECT_START: lines the script runs first; DIRECT_REPLIES: a file
+# to read the replies from.
+direct_status() {
+  local args="" arg
+  for arg in "$@"; do args+=" \"${arg//%/%%}\""; done
+  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\n%s"%s"%s\r\n' "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" \
+    "${DIRECT_START-}" "$(win "$BIN/kav.cmd")" "$args" >"$BATS_TEST_TMPDIR/direct.cmd"
+  (cd "$TREE" && setarch -R wine cmd /c "$(win "$BATS_TEST_TMPDIR/direct.cmd")") \
+    >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" <"${DIRECT_REPLIES:-/dev/null}"
+}

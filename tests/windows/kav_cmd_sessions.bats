@@ -259,3 +259,139 @@ check_pages() {
   [ "$alive" = yes ] || { echo "the live run's list was removed"; return 1; }
   no_kav_folder_left
 }
+
+# swap_then_reply SWAP REPLY: into the pipe replies_pipe, once kav's page
+# has come (the prompt on standard error), runs the shell command SWAP,
+# then writes REPLY. In the background, as the process swapper.
+swap_then_reply() {
+  rm -f "$BATS_TEST_TMPDIR/err" "$BATS_TEST_TMPDIR/replies_pipe"
+  mkfifo "$BATS_TEST_TMPDIR/replies_pipe"
+  (
+    local _
+    for _ in $(seq 200); do
+      grep -q '\*' "$BATS_TEST_TMPDIR/err" 2>/dev/null && break
+      sleep 0.05
+    done
+    eval "$1"
+    printf '%s' "$2"
+  ) >"$BATS_TEST_TMPDIR/replies_pipe" &
+  swapper=$!
+}
+
+@test "a directory renamed and replaced while the page waits, by a link or by another: never entered, and status 1" {
+  local outside=$BATS_TEST_TMPDIR/outside here=$TREE/here
+  # Each row: the swap done while the page waits, and what kav says after
+  # the page. The current directory is here; the page shows e_target
+  # and d\target, and 1 is picked.
+  local rows=(
+    "mv '$here/d' '$here/d_away' && ln -s '$outside' '$here/d'|kav: 'd\\target' is not the directory that was listed any more: a link or a file stands in its way now"
+    "mv '$here/d/target' '$here/d/target_away' && ln -s '$outside/target' '$here/d/target'|kav: 'd\\target' is not the directory that was listed any more: a link or a file stands in its way now"
+    # The current directory itself, which Windows holds and Wine does not:
+    # cmd would enter d\target in the new one, and kav goes back.
+    "mv '$here' '$TREE/here_moved' && mkdir -p '$here/d/target'|kav: the directory entered is not the one that was listed: it, or one on the way to it, was moved or replaced"
+  )
+  local row swap said swapper
+  for row in "${rows[@]}"; do
+    IFS='|' read -r swap said <<<"$row"
+    rm -rf "$here" "$TREE/here_moved" "$outside"
+    mkdir -p "$here/d/target" "$here/e_target" "$outside/target"
+    swap_then_reply "$swap" $'1\n'
+    SESSION_START="cd /d \"$(win "$here")\""$'\r\n' REPLIES_FROM=$BATS_TEST_TMPDIR/replies_pipe run_kav "" target
+    wait "$swapper"
+    [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$here")" ] || { echo "$swap: status $status in $dir: $err"; return 1; }
+    # After the page's prompt, which the reply does not end here.
+    [ "$(printf '%s' "${err##*\*}" | tr -d '\r')" = "$said" ] || { echo "$swap: $err"; return 1; }
+  done
+}
+
+@test "the sweep never follows a link: one in place of each folder and file of ours is left, and what it leads to" {
+  local victim=$BATS_TEST_TMPDIR/victim
+  mkdir -p "$victim/run" "$victim/cmd"
+  local file
+  for file in run/kav_dirs_found.txt run/kav_dir_selected.txt cmd/kav_chosen.txt cmd/kav_check.txt \
+    list.txt selected.txt chosen.txt check.txt hard.txt; do
+    printf 'precious\n' >"$victim/$file"
+  done
+  # A folder of ours as a dead run leaves it: made an hour ago.
+  dead_folder() {
+    mkdir "$KAV_TEMP/$1"
+    shift
+    for file in "$@"; do printf 'old\n' >"$KAV_TEMP/$file"; done
+  }
+  ln -s "$victim/run" "$KAV_TEMP/.kav.0badf001"
+  dead_folder .kav.0badf002 .kav.0badf002/kav_dir_selected.txt
+  ln -s "$victim/list.txt" "$KAV_TEMP/.kav.0badf002/kav_dirs_found.txt"
+  dead_folder .kav.0badf003 .kav.0badf003/kav_dirs_found.txt
+  ln -s "$victim/selected.txt" "$KAV_TEMP/.kav.0badf003/kav_dir_selected.txt"
+  dead_folder .kav.0badf004
+  ln "$victim/hard.txt" "$KAV_TEMP/.kav.0badf004/kav_dirs_found.txt"
+  ln -s "$victim/cmd" "$KAV_TEMP/.kav.cmd.101"
+  dead_folder .kav.cmd.102 .kav.cmd.102/kav_check.txt
+  ln -s "$victim/chosen.txt" "$KAV_TEMP/.kav.cmd.102/kav_chosen.txt"
+  dead_folder .kav.cmd.103 .kav.cmd.103/kav_chosen.txt
+  ln -s "$victim/check.txt" "$KAV_TEMP/.kav.cmd.103/kav_check.txt"
+  # Those that go: dead runs' folders as they leave them.
+  dead_folder .kav.0badf005 .kav.0badf005/kav_dirs_found.txt .kav.0badf005/kav_dir_selected.txt
+  dead_folder .kav.cmd.104 .kav.cmd.104/kav_check.txt .kav.cmd.104/kav_chosen.txt
+  dead_folder .kav.cmd.105
+  # Those that stay: one that holds another name, and one made just now.
+  dead_folder .kav.cmd.106 .kav.cmd.106/kav_chosen.txt .kav.cmd.106/other.txt
+  find "$KAV_TEMP" -mindepth 1 -maxdepth 1 -type d -exec touch -d '-1 hour' {} +
+  mkdir "$KAV_TEMP/.kav.cmd.107"
+
+  # A run that shows a page, as any run would sweep.
+  KEEP_FOLDERS=1 run_kav $'0\n' mixedcase
+  [ "$status" = 0 ] || { echo "status $status: $err"; return 1; }
+  local left
+  left=$(cd "$victim" && find . -type f -exec grep -L '^precious$' {} + ; cd "$victim" && find . -type f | wc -l)
+  [ "$left" = 9 ] || { echo "the victim lost some: $left"; return 1; }
+  for file in .kav.0badf001 .kav.0badf002/kav_dirs_found.txt .kav.0badf003/kav_dir_selected.txt .kav.cmd.101 \
+    .kav.cmd.102/kav_chosen.txt .kav.cmd.103/kav_check.txt; do
+    [ -L "$KAV_TEMP/$file" ] || { echo "the link $file was removed"; return 1; }
+  done
+  for file in .kav.0badf004/kav_dirs_found.txt .kav.cmd.106/kav_chosen.txt .kav.cmd.106/other.txt .kav.cmd.107; do
+    [ -e "$KAV_TEMP/$file" ] || { echo "$file was removed"; return 1; }
+  done
+  for file in .kav.0badf005 .kav.cmd.104 .kav.cmd.105; do
+    [ ! -e "$KAV_TEMP/$file" ] || { echo "$file was left"; return 1; }
+  done
+}
+
+@test "a Ctrl-C that ends cmd leaves kav.cmd's folder, which a later run removes once no kav_choose.exe holds it" {
+  local holder
+  hold_replies 60
+  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\nset "PATH=%s;%%PATH%%"\r\ncall kav mixedcase\r\n' \
+    "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" "$(win "$BIN")" >"$BATS_TEST_TMPDIR/ctrl_c.cmd"
+  start_own_session "$BATS_TEST_TMPDIR/ctrl_c.cmd" || { kill "$holder"; return 1; }
+  local _
+  for _ in $(seq 100); do
+    grep -q '\*' "$BATS_TEST_TMPDIR/err" 2>/dev/null && break
+    sleep 0.1
+  done
+  local folder
+  folder=$(find "$KAV_TEMP" -mindepth 1 -maxdepth 1 -name '.kav.cmd.*')
+  [ -n "$folder" ] || { kill "$holder"; echo "kav.cmd's folder never came"; return 1; }
+  local live=$session
+  # Held by its kav_choose.exe, it stays, however old it looks.
+  touch -d '-1 hour' "$folder"
+  session=""
+  KEEP_FOLDERS=1 run_kav "" single_one
+  local first=$status
+  session=$live
+  [ -d "$folder" ] || { kill "$holder"; echo "a live run's folder was removed"; return 1; }
+  [ "$first" = 0 ] || { kill "$holder"; echo "status $first: $err"; return 1; }
+  # Ctrl-C reaches cmd and its programs alike, and Wine's cmd dies of it.
+  kill -INT $(in_session cmd.exe) $(in_session kav_choose.exe)
+  wait_session || { kill "$holder"; return 1; }
+  kill "$holder" 2>/dev/null || true
+  session_ended
+  [ -d "$folder" ] || { echo "cmd ended, and its folder went with it: nothing to show"; return 1; }
+  # Changed just now, as between kav.cmd's steps, it stays; left a while,
+  # it goes.
+  touch "$folder"
+  KEEP_FOLDERS=1 run_kav "" single_one
+  [ -d "$folder" ] || { echo "a folder just left was removed"; return 1; }
+  touch -d '-2 minutes' "$folder"
+  run_kav "" single_one
+  [ "$status" = 0 ] || { echo "status $status: $err"; return 1; }
+}
