@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "picker_handoff.h"
-#include "windows_text.h"
+#include "windows_sweep.h"
 
 namespace kav {
 
@@ -15,23 +15,6 @@ std::atomic<bool> ctrl_c;
 std::atomic<HANDLE> running_picker;
 CRITICAL_SECTION leftovers_lock;
 wchar_t leftover_folder[32768];
-
-std::wstring in_folder(const wchar_t* folder, const char* name) {
-  return std::wstring(folder) + L'\\' + to_utf16(name);
-}
-
-// Removes `path` with `remove`, trying again for a while when something
-// still holds it: the picker's handles can outlive the wait on its end for
-// a moment (under Wine), and a virus scanner can open a new file.
-template <typename Remove>
-void remove_soon(const std::wstring& path, Remove remove) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (remove(path.c_str())) return;
-    const DWORD failure = GetLastError();
-    if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) return;
-    Sleep(20);
-  }
-}
 
 BOOL WINAPI on_console_event(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
@@ -82,9 +65,14 @@ void record_picker(HANDLE process) { running_picker = process; }
 void remove_recorded_folder() {
   EnterCriticalSection(&leftovers_lock);
   if (leftover_folder[0] != L'\0') {
-    remove_soon(in_folder(leftover_folder, kListName), DeleteFileW);
-    remove_soon(in_folder(leftover_folder, kSelectionName), DeleteFileW);
-    remove_soon(leftover_folder, RemoveDirectoryW);
+    // Never through a link that someone put in the place of a file of
+    // ours; tried again for a while when something still holds one: the
+    // picker's handles can outlive the wait on its end for a moment (under
+    // Wine), and a virus scanner can open a new file.
+    for (int attempt = 0; attempt < 100 && !remove_own_folder(leftover_folder, {kListName, kSelectionName});
+         ++attempt) {
+      Sleep(20);
+    }
     leftover_folder[0] = L'\0';
   }
   LeaveCriticalSection(&leftovers_lock);

@@ -115,15 +115,53 @@ void remove_folder(const std::wstring& temp, const std::wstring& temp_final, con
   CloseHandle(folder);
 }
 
+// The final path of the folder that `path` names, followed as any path
+// is: the temporary folder, as the user set it.
+std::wstring final_path_of(const std::wstring& path) {
+  HANDLE handle =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::wstring found = final_path(handle);
+  CloseHandle(handle);
+  return found;
+}
+
 }  // namespace
 
+bool remove_own_folder(const std::wstring& folder, const std::vector<const char*>& files) {
+  const std::size_t slash = folder.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return true;
+  const std::wstring name = folder.substr(slash + 1);
+  const std::wstring parent = final_path_of(folder.substr(0, slash));
+  HANDLE handle = open_alone(folder, true);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD failure = GetLastError();
+    return failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND;
+  }
+  bool ours = opened_as_itself(handle, parent, name, true);
+  const std::wstring inside = ours ? final_path(handle) : std::wstring();
+  bool held = false;
+  for (std::size_t i = 0; ours && i < files.size(); ++i) {
+    const std::wstring file_name = to_utf16(files[i]);
+    HANDLE file = open_alone(inside + L'\\' + file_name, false);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD failure = GetLastError();
+      held = failure != ERROR_FILE_NOT_FOUND;
+      ours = !held;
+      continue;
+    }
+    // A link or another file in its place stays, and with it the folder.
+    ours = opened_as_itself(file, inside, file_name, false) && remove_open(file);
+    CloseHandle(file);
+  }
+  if (ours) (void)remove_open(handle);
+  CloseHandle(handle);
+  return !held;
+}
+
 void remove_leftovers(const std::wstring& temp) {
-  HANDLE top =
-      CreateFileW(temp.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (top == INVALID_HANDLE_VALUE) return;
-  const std::wstring temp_final = final_path(top);
-  CloseHandle(top);
+  const std::wstring temp_final = final_path_of(temp);
   if (temp_final.empty()) return;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileExW((temp + L"\\.kav.*").c_str(), FindExInfoBasic, &found,

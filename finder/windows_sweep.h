@@ -24,12 +24,20 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace kav {
 
 /// Removes from `temp` (an absolute path, without a trailing backslash)
 /// the folders of dead runs, as above. Does nothing where it cannot look.
 void remove_leftovers(const std::wstring& temp);
+
+/// Removes this run's own folder `folder` (a full path), at its end, the
+/// same way: it and its files `files` only as themselves. Returns false
+/// when something still holds one of them, so that it is to be tried
+/// again; true when it is gone, or when what stands there is no longer
+/// what we made and is left alone.
+bool remove_own_folder(const std::wstring& folder, const std::vector<const char*>& files);
 
 }  // namespace kav
 

@@ -395,3 +395,19 @@ swap_then_reply() {
   run_kav "" single_one
   [ "$status" = 0 ] || { echo "status $status: $err"; return 1; }
 }
+
+@test "a run's own clean-up never follows a link put in the place of its files while the page waits" {
+  local victim=$BATS_TEST_TMPDIR/victim file swapper
+  mkdir -p "$victim"
+  for file in kav_dirs_found.txt kav_dir_selected.txt; do
+    printf 'precious\n' >"$victim/$file"
+    swap_then_reply "folder=\$(ls -d '$KAV_TEMP'/.kav.????????) && rm \"\$folder/$file\" && ln -s '$victim/$file' \"\$folder/$file\"" $'q\n'
+    KEEP_FOLDERS=1 REPLIES_FROM=$BATS_TEST_TMPDIR/replies_pipe run_kav "" mixedcase
+    wait "$swapper"
+    [ "$status" = 1 ] || { echo "$file: status $status: $err"; return 1; }
+    [ "$(cat "$victim/$file")" = precious ] || { echo "$file: the victim is gone"; return 1; }
+    # The link is left alone, and with it the folder.
+    [ -L "$(ls -d "$KAV_TEMP"/.kav.????????)/$file" ] || { echo "$file: the link went"; return 1; }
+    rm -r "$KAV_TEMP"/.kav.*
+  done
+}
