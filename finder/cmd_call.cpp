@@ -16,6 +16,19 @@ bool is_cmd_folder_name(std::string_view name) {
 }
 
 bool take_arguments(std::vector<std::string>* arguments, const Variable& variable, CmdCall* call) {
+  if (!arguments->empty() && (*arguments)[0] == "--kav-cmd-end") {
+    if (arguments->size() < 2 || arguments->size() > 3) return false;
+    const std::string& folder = (*arguments)[1];
+    const std::size_t slash = folder.find_last_of("\\/");
+    if (slash == std::string::npos || !is_cmd_folder_name(std::string_view(folder).substr(slash + 1)))
+      return false;
+    if (arguments->size() == 3 && (*arguments)[2].empty()) return false;
+    call->end_folder = folder;
+    std::vector<std::string> asked;
+    if (arguments->size() == 3) asked = {"--is-here", (*arguments)[2]};
+    *arguments = std::move(asked);
+    return true;
+  }
   if (arguments->empty() || (*arguments)[0] != "--kav-cmd") return true;
   if (arguments->size() != 4) return false;
   const std::string& count = (*arguments)[2];

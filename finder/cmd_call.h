@@ -15,6 +15,11 @@
 //   kav_chosen.txt   the path, relative to the current directory, in the
 //                    console's code page, with no line end
 // kav_chosen.txt last: kav.cmd reads the path only when both are there.
+// Once it has read them and changed directory, kav.cmd runs
+//   kav_choose.exe --kav-cmd-end TMP\.kav.cmd.DIGITS IDENTITY
+// which removes the folder, never through a link (cmd's own rd /s and del
+// follow one under Wine), and then answers as --is-here IDENTITY does;
+// without IDENTITY, where cd failed, it only removes the folder.
 // Everything here is plain text; windows_cmd_folder.h writes the files.
 
 #include <functional>
@@ -34,9 +39,10 @@ bool is_cmd_folder_name(std::string_view name);
 
 /// What kav.cmd asks for, when it is kav.cmd that runs us.
 struct CmdCall {
-  bool from_cmd = false;
+  bool from_cmd = false;    // --kav-cmd: a search for kav.cmd
   std::string chosen_file;  // UTF-8
   bool delayed_expansion = false;
+  std::string end_folder;  // --kav-cmd-end: kav.cmd's folder, to remove (UTF-8)
 };
 
 /// The value of an environment variable, in UTF-8; empty when it is not
@@ -44,12 +50,13 @@ struct CmdCall {
 using Variable = std::function<std::string(const std::string& name)>;
 
 /// The arguments for the run, from `*arguments` (the command line's own):
-/// when kav.cmd runs us, the user's words from its variables, read with
-/// `variable`, with --identity before them unless the first one counts
-/// only first (-h, --version), and cmd's /? for --help; the command line's
-/// own arguments otherwise. Sets `*call` to what kav.cmd asks. Returns
-/// false, with `*arguments` as they were, when kav.cmd's call is malformed
-/// (from a kav.cmd of another version).
+/// when kav.cmd runs us for a search, the user's words from its
+/// variables, read with `variable`, with --identity before them unless
+/// the first one counts only first (-h, --version), and cmd's /? for
+/// --help; at its end, --is-here and the identity, or none; the command
+/// line's own arguments otherwise. Sets `*call` to what kav.cmd asks.
+/// Returns false, with `*arguments` as they were, when kav.cmd's call is
+/// malformed (from a kav.cmd of another version).
 bool take_arguments(std::vector<std::string>* arguments, const Variable& variable, CmdCall* call);
 
 /// The two files for the chosen directory, from what the run writes with

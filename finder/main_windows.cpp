@@ -73,6 +73,17 @@ int main() {
         "kav: kav_choose.exe was run by a kav.cmd of another version: use the kav.cmd of its zip\r\n");
     return static_cast<int>(kav::ExitStatus::usage);
   }
+  if (!call.end_folder.empty()) {
+    // kav.cmd's end: its folder goes (tried again while something still
+    // holds a file of it), then the directory entered is confirmed.
+    const std::wstring folder = kav::to_utf16(call.end_folder);
+    for (int attempt = 0;
+         attempt < 10 && !kav::remove_own_folder(folder, {kav::kCmdCheckName, kav::kCmdChosenName});
+         ++attempt) {
+      Sleep(20);
+    }
+    if (arguments.empty()) return static_cast<int>(kav::ExitStatus::success);
+  }
   kav::FoundProgram picker = kav::find_program(kPicker, kav::WindowsProgramProbe());
   // Held from before the walk: the chosen path is opened from it.
   kav::WindowsChooseTree tree(here, code_page);

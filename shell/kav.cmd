@@ -141,17 +141,19 @@ for /f "usebackq tokens=1,2" %%I in ("%kav_dir%\kav_check.txt") do (
   set "kav_back=%%J"
 )
 if not defined kav_back (
-  set "kav_status=1"
-  goto :kav_end
+  "%kav_exe%" --kav-cmd-end "%kav_dir%"
+  exit /b 1
 )
 rem The change of directory must outlive endlocal, so it is made in one
 rem block with what follows, whose folder name, identity and way back were
 rem put in before it was left; the path only ever travels in %%Q, which cmd
-rem never parses again. Then kav_choose.exe confirms that the directory
-rem entered is the one listed (a link swapped in, or a directory renamed
-rem and replaced, would have led elsewhere): if not, back, and status 1.
-rem The folder goes after the loop (Wine's cmd holds the file while its
-rem loop runs). (call) makes the status 1 in case no line is read; Wine's
+rem never parses again. Then kav_choose.exe removes the folder, which it
+rem does without following a link (Wine's rd /s and del follow one), and
+rem confirms that the directory entered is the one listed (a link swapped
+rem in, or a directory renamed and replaced, would have led elsewhere): if
+rem not, back, and status 1. The folder goes after the loop (Wine's cmd
+rem holds the file while its loop runs). (call) makes the status 1 in case
+rem no line is read; Wine's
 rem cmd runs what follows || even after a cd that worked, so errorlevel is
 rem asked. (Wine's cmd also expands a %Q inside the path again, and fails;
 rem Q is no hex digit, which a name holds after a % more often than any
@@ -165,20 +167,20 @@ rem other letter.)
     cd /d "%%Q"
   )
   if errorlevel 1 (
-    rd /s /q "%kav_dir%" 2>nul
+    "%kav_exe%" --kav-cmd-end "%kav_dir%"
     exit /b 1
   )
-  "%kav_exe%" --is-here %kav_id%
+  "%kav_exe%" --kav-cmd-end "%kav_dir%" %kav_id%
   if errorlevel 1 (
     cd /d "%kav_back%"
-    rd /s /q "%kav_dir%" 2>nul
     exit /b 1
   )
-  rd /s /q "%kav_dir%" 2>nul
   exit /b 0
 )
+rem kav_choose.exe wrote nothing: the folder is empty, unless someone put
+rem something there, which stays.
 :kav_end
-rd /s /q "%kav_dir%" 2>nul
+rd "%kav_dir%" 2>nul
 exit /b %kav_status%
 
 rem Sets kav_exe to %kav_try% when that is a file by its full path.

@@ -28,6 +28,7 @@ struct Call {
   bool from_cmd;
   const char* chosen_file;
   bool delayed_expansion;
+  const char* end_folder = "";
 };
 
 class CmdCalls : public testing::TestWithParam<Call> {};
@@ -41,6 +42,7 @@ TEST_P(CmdCalls, Arguments) {
   EXPECT_EQ(call.from_cmd, row.from_cmd);
   EXPECT_EQ(call.chosen_file, row.chosen_file);
   EXPECT_EQ(call.delayed_expansion, row.delayed_expansion);
+  EXPECT_EQ(call.end_folder, row.end_folder);
 }
 
 const Call kCalls[] = {
@@ -134,6 +136,50 @@ const Call kCalls[] = {
      {},
      false,
      {"--kav-cmd", "", "1", "off"},
+     false,
+     "",
+     false},
+    // At kav.cmd's end: its folder, and the identity to confirm or none.
+    {"EndConfirms",
+     {"--kav-cmd-end", "C:\\t\\.kav.cmd.12", "ab:cd"},
+     {},
+     true,
+     {"--is-here", "ab:cd"},
+     false,
+     "",
+     false,
+     "C:\\t\\.kav.cmd.12"},
+    {"EndOnly", {"--kav-cmd-end", "Z:/t/.kav.cmd.3"}, {}, true, {}, false, "", false, "Z:/t/.kav.cmd.3"},
+    {"EndOfAnotherFolder",
+     {"--kav-cmd-end", "C:\\Users\\me", "ab:cd"},
+     {},
+     false,
+     {"--kav-cmd-end", "C:\\Users\\me", "ab:cd"},
+     false,
+     "",
+     false},
+    {"EndOfAFolderAlone",
+     {"--kav-cmd-end", ".kav.cmd.1"},
+     {},
+     false,
+     {"--kav-cmd-end", ".kav.cmd.1"},
+     false,
+     "",
+     false},
+    {"EndWithoutFolder", {"--kav-cmd-end"}, {}, false, {"--kav-cmd-end"}, false, "", false},
+    {"EndWithEmptyIdentity",
+     {"--kav-cmd-end", "C:\\t\\.kav.cmd.1", ""},
+     {},
+     false,
+     {"--kav-cmd-end", "C:\\t\\.kav.cmd.1", ""},
+     false,
+     "",
+     false},
+    {"EndWithMore",
+     {"--kav-cmd-end", "C:\\t\\.kav.cmd.1", "a:b", "x"},
+     {},
+     false,
+     {"--kav-cmd-end", "C:\\t\\.kav.cmd.1", "a:b", "x"},
      false,
      "",
      false},

@@ -411,3 +411,29 @@ swap_then_reply() {
     rm -r "$KAV_TEMP"/.kav.*
   done
 }
+
+@test "kav.cmd's own clean-up never follows a link put in its folder while the page waits" {
+  local victim=$BATS_TEST_TMPDIR/victim swapper
+  mkdir -p "$victim/inside"
+  printf 'precious\n' >"$victim/file.txt"
+  printf 'precious\n' >"$victim/inside/file.txt"
+  # Each row: what is put in kav.cmd's folder (a link to the victim, by
+  # the name given), the status, and what kav says after the page.
+  local rows=(
+    "ln -s '$victim'|other|0|"
+    "ln -s '$victim/file.txt'|kav_chosen.txt|1|kav: cannot write the chosen directory"
+  )
+  local row link name code said
+  for row in "${rows[@]}"; do
+    IFS='|' read -r link name code said <<<"$row"
+    swap_then_reply "$link \"\$(ls -d '$KAV_TEMP'/.kav.cmd.*)/$name\"" $'0\n'
+    KEEP_FOLDERS=1 REPLIES_FROM=$BATS_TEST_TMPDIR/replies_pipe run_kav "" mixedcase
+    wait "$swapper"
+    [ "$status" = "$code" ] || { echo "$name: status $status: $err"; return 1; }
+    [ "$(printf '%s' "${err##*\*}" | tr -d '\r')" = "$said" ] || { echo "$name: $err"; return 1; }
+    [ "$(cat "$victim/file.txt" "$victim/inside/file.txt")" = $'precious\nprecious' ] || { echo "$name: the victim lost some"; return 1; }
+    # The link stays, and with it the folder: nothing else of ours.
+    [ "$(ls -A "$KAV_TEMP"/.kav.cmd.*)" = "$name" ] || { echo "$name: left $(ls -A "$KAV_TEMP"/.kav.cmd.*)"; return 1; }
+    rm -r "$KAV_TEMP"/.kav.cmd.*
+  done
+}
