@@ -15,6 +15,8 @@ rem chosen path into a file in a folder of ours, and the path only ever
 rem travels in a for-loop variable, which cmd never parses again. A caller
 rem with delayed expansion on would expand a ! in it, so kav_choose.exe is
 rem told, and leaves such paths out rather than let cmd enter another one.
+rem After cd, kav_choose.exe says whether the directory entered is the one
+rem it listed; if not, kav goes back and returns 1.
 setlocal
 rem In the caller's own state, "!!" is empty only with delayed expansion on.
 set "kav_expansion=off"
