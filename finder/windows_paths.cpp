@@ -58,10 +58,11 @@ std::wstring final_path(HANDLE handle) {
 
 bool opened_as_itself(HANDLE handle, const std::wstring& folder, std::wstring_view name, bool directory) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (folder.empty() || !GetFileInformationByHandle(handle, &info)) return false;
+  if (!GetFileInformationByHandle(handle, &info)) return false;
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
   if (((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != directory) return false;
   if (!directory && info.nNumberOfLinks != 1) return false;
+  if (folder.empty()) return true;
   std::wstring expected = folder;
   // A drive's root ends in its backslash.
   if (expected.back() != L'\\') expected += L'\\';

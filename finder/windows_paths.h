@@ -27,7 +27,9 @@ std::wstring final_path(HANDLE handle);
 /// Whether `handle`, opened as `name` in the folder whose final path is
 /// `folder`, is that very thing: not a reparse point, a directory or a
 /// file as `directory` says (a file of one link), and its final path that
-/// of the folder and the name.
+/// of the folder and the name. Where the system can say no final path
+/// (`folder` empty: a network file system may not), the attributes alone
+/// decide, which Windows, opening a reparse point as itself, makes true.
 bool opened_as_itself(HANDLE handle, const std::wstring& folder, std::wstring_view name, bool directory);
 
 /// A handle of the directory `path` for windows_destination(), opened

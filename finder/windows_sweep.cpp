@@ -91,7 +91,9 @@ void remove_folder(const std::wstring& temp, const std::wstring& temp_final, con
   if (folder == INVALID_HANDLE_VALUE) return;
   const bool young = now - since < kind.moments;
   bool dead = (kind.first_held || !young) && opened_as_itself(folder, temp_final, name, true);
+  // The sweep looks only where the system says final paths.
   const std::wstring inside = dead ? final_path(folder) : std::wstring();
+  dead = dead && !inside.empty();
   if (dead) dead = holds_only(folder, kind.files);
   std::vector<HANDLE> opened;
   for (std::size_t i = 0; dead && i < kind.files.size(); ++i) {
@@ -140,7 +142,10 @@ bool remove_own_folder(const std::wstring& folder, const std::vector<const char*
     return failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND;
   }
   bool ours = opened_as_itself(handle, parent, name, true);
-  const std::wstring inside = ours ? final_path(handle) : std::wstring();
+  // Where the system says no final paths, the files are opened by the
+  // folder's own path and judged by their attributes alone.
+  const std::wstring inside_final = parent.empty() ? std::wstring() : final_path(handle);
+  const std::wstring inside = inside_final.empty() ? folder : inside_final;
   bool held = false;
   for (std::size_t i = 0; ours && i < files.size(); ++i) {
     const std::wstring file_name = to_utf16(files[i]);
@@ -152,7 +157,7 @@ bool remove_own_folder(const std::wstring& folder, const std::vector<const char*
       continue;
     }
     // A link or another file in its place stays, and with it the folder.
-    ours = opened_as_itself(file, inside, file_name, false) && remove_open(file);
+    ours = opened_as_itself(file, inside_final, file_name, false) && remove_open(file);
     CloseHandle(file);
   }
   if (ours) (void)remove_open(handle);
