@@ -98,7 +98,10 @@ void remove_folder(const std::wstring& temp, const std::wstring& temp_final, con
   std::vector<HANDLE> opened;
   for (std::size_t i = 0; dead && i < kind.files.size(); ++i) {
     const std::wstring file_name = to_utf16(kind.files[i]);
-    HANDLE file = open_alone(inside + L'\\' + file_name, false);
+    std::wstring path = inside;
+    path += L'\\';
+    path += file_name;
+    HANDLE file = open_alone(path, false);
     if (file == INVALID_HANDLE_VALUE) {
       // Held by a live run, or anything else: not ours to judge. Missing is
       // fine, but the live run's first file only past its first moments.
@@ -149,7 +152,10 @@ bool remove_own_folder(const std::wstring& folder, const std::vector<const char*
   bool held = false;
   for (std::size_t i = 0; ours && i < files.size(); ++i) {
     const std::wstring file_name = to_utf16(files[i]);
-    HANDLE file = open_alone(inside + L'\\' + file_name, false);
+    std::wstring path = inside;
+    path += L'\\';
+    path += file_name;
+    HANDLE file = open_alone(path, false);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD failure = GetLastError();
       held = failure != ERROR_FILE_NOT_FOUND;
