@@ -86,6 +86,17 @@ bool ask_identity(std::string_view /*name*/, const std::string& /*value*/, Comma
   return true;
 }
 
+bool set_shell(std::string_view name, const std::string& value, CommandLine* line, std::string* error) {
+  if (!shell_named(value, &line->shell)) {
+    *error = std::string(name) + " takes the name of a shell: bash, zsh, fish, pwsh, nu or cmd";
+    return false;
+  }
+  line->text = line->shell == Shell::pwsh ? ShellText::pwsh
+               : line->shell == Shell::nu ? ShellText::utf8
+                                          : ShellText::bytes;
+  return true;
+}
+
 // The table: the parser reads it, the usage shows it, completion offers it.
 constexpr Option kOptions[] = {
     {"-d", "--depth", "N", OptionValue::count, OptionPlace::among,
@@ -107,6 +118,7 @@ constexpr Option kOptions[] = {
     {"", "--", "", OptionValue::none, OptionPlace::words, "the words begin here: kav -- -x looks for \"-x\"",
      nullptr},
     {"", "--identity", "", OptionValue::none, OptionPlace::shell, "", ask_identity},
+    {"", "--shell", "SHELL", OptionValue::shell, OptionPlace::shell, "", set_shell},
 };
 
 // Reads the option at arguments[*at], and its value, into `line`, and
@@ -133,8 +145,9 @@ bool read_option(const std::vector<std::string>& arguments, std::size_t* at, boo
                                            (for_shell && option->place == OptionPlace::shell));
   if (!known || (has_value && option->value == OptionValue::none)) {
     *error = "unknown option: " + argument;
-    // Typed, it may have been meant as a name.
-    if (typed) *error += "; to look for a name with it, type: kav -- " + argument;
+    // Typed, it may have been meant as a name: how to say so in the
+    // user's own shell.
+    if (typed) *error += "; to look for a name with it, type: kav -- " + shell_word(line->shell, argument);
     return false;
   }
   // A value that is missing is an empty one, which no option takes.
@@ -216,68 +229,139 @@ std::vector<std::string> option_names_beginning(std::string_view prefix, bool fi
   return names;
 }
 
+namespace {
+
+// What the options are read for.
+enum class Reading {
+  choose,          // a search: the options of the shell functions too
+  complete_names,  // --complete N: the names for the last argument
+  complete_shell,  // --complete SHELL: the answer for the last word typed
+};
+
+// Reads the options of `arguments` from `*at` on into `line`, and moves
+// *at to the first word. Returns false, saying why in `error`, when one is
+// wrong. When completing, the last argument is the word being completed:
+// where an option may stand, the options that begin with it are offered
+// (and, asked by a number, they alone); when it is an option's value,
+// nothing is (line->most is 0).
+bool read_options(const std::vector<std::string>& arguments, std::size_t* at, Reading reading,
+                  CommandLine* line, std::string* error) {
+  const std::size_t first = *at;
+  while (*at < arguments.size()) {
+    const std::string& argument = arguments[*at];
+    if (reading != Reading::choose && *at + 1 == arguments.size()) {
+      // The word being completed, where an option may stand.
+      line->place.option_may_stand = true;
+      if (argument.empty() || argument[0] != '-') return true;
+      for (std::string& name : option_names_beginning(argument, *at == first)) {
+        const Option* option = find_option(name);
+        line->offered.push_back(
+            {std::move(name), std::string(option->help.substr(0, option->help.find('\n')))});
+      }
+      if (reading == Reading::complete_names) {
+        line->action = CommandLine::complete_options;
+        for (OfferedOption& option : line->offered) line->words.push_back(std::move(option.name));
+        line->offered.clear();
+      }
+      return true;
+    }
+    if (!is_option(argument)) return true;
+    if (argument == "--") {
+      ++*at;
+      return true;
+    }
+    if (!read_option(arguments, at, reading == Reading::choose, line, error, true)) return false;
+    // The word being completed is an option's value: nothing to offer.
+    if (reading != Reading::choose && *at == arguments.size()) {
+      if (reading == Reading::complete_names) line->action = CommandLine::complete_options;
+      line->most = 0;
+      return true;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 CommandLine parse_command_line(const std::vector<std::string>& given, std::string_view preset) {
   CommandLine line;
-  std::size_t shell = 0;
-  if (!given.empty() && (given[0] == "--utf-8" || given[0] == "--pwsh")) {
-    line.text = given[0] == "--pwsh" ? ShellText::pwsh : ShellText::utf8;
-    shell = 1;
+  std::string error;
+  // A usage error is said in the calling shell's way.
+  const auto refuse = [&line](std::string why) {
+    CommandLine wrong = refused(std::move(why));
+    wrong.shell = line.shell;
+    return wrong;
+  };
+  // First what the shell functions say of their shell.
+  std::size_t at = 0;
+  while (at < given.size()) {
+    const Option* option = find_option(given[at]);
+    if (option == nullptr || option->place != OptionPlace::shell) break;
+    if (!read_option(given, &at, true, &line, &error, false)) return refuse(error);
   }
-  const std::vector<std::string> arguments(given.begin() + static_cast<std::ptrdiff_t>(shell), given.end());
+  const std::vector<std::string> arguments(given.begin() + static_cast<std::ptrdiff_t>(at), given.end());
   if (!arguments.empty()) {
     // What counts only first ignores the rest, KAV_OPTIONS too.
     const Option* option = find_option(arguments[0]);
     if (option != nullptr && option->place == OptionPlace::first) {
-      std::string error;
       option->apply(arguments[0], {}, &line, &error);
       return line;
     }
   }
   if (!arguments.empty() && arguments[0] == "--is-here") {
-    if (arguments.size() != 2 || arguments[1].empty()) return refused("--is-here takes one identity");
+    if (arguments.size() != 2 || arguments[1].empty()) return refuse("--is-here takes one identity");
     line.action = CommandLine::is_here;
     line.here = arguments[1];
     return line;
   }
   line.limits.skip.emplace_back(kSkippedByDefault);
-  std::string error;
   if (!read_preset(preset, &line, &error)) {
-    return refused("in " + std::string(kOptionsVariable) + ": " + error);
+    return refuse("in " + std::string(kOptionsVariable) + ": " + error);
   }
-  std::size_t at = 0;
+  Reading reading = Reading::choose;
+  std::vector<std::string> typed;
+  const std::vector<std::string>* words = &arguments;
+  at = 0;
   if (!arguments.empty() && arguments[0] == "--complete") {
-    if (arguments.size() < 2 || !parse_count(arguments[1], &line.most)) {
-      return refused("--complete takes the number of names to offer");
-    }
     line.action = CommandLine::complete;
-    at = 2;
+    if (arguments.size() >= 2 && shell_named(arguments[1], &line.shell)) {
+      // The command line as the shell has it, up to the cursor, in its own
+      // words; its first word is the command's name.
+      std::string ignored;
+      set_shell("--complete", arguments[1], &line, &ignored);
+      const TypedLine read = read_typed_line(line.shell, arguments.size() > 2 ? arguments[2] : "");
+      // bash says what readline replaces; without it, the whole word.
+      line.place.replaced = arguments.size() > 3 ? arguments[3] : read.last.typed;
+      line.place.word = read.last;
+      typed.assign(read.words.begin() + (read.words.empty() ? 0 : 1), read.words.end());
+      typed.push_back(read.last.value);
+      words = &typed;
+      line.most = kMostOffered;
+      reading = Reading::complete_shell;
+    } else if (arguments.size() < 2 || !parse_count(arguments[1], &line.most)) {
+      return refuse("--complete takes the number of names to offer, or the name of a shell");
+    } else {
+      reading = Reading::complete_names;
+      at = 2;
+    }
   }
-  const bool completing = line.action == CommandLine::complete;
-  while (at < arguments.size()) {
-    const std::string& argument = arguments[at];
-    // The word being completed, where an option may stand: an option.
-    if (completing && at + 1 == arguments.size() && !argument.empty() && argument[0] == '-') {
-      line.action = CommandLine::complete_options;
-      line.words = option_names_beginning(argument, at == 2);
-      return line;
-    }
-    if (!is_option(argument)) break;
-    if (argument == "--") {
-      ++at;
-      break;
-    }
-    if (!read_option(arguments, &at, !completing, &line, &error, true)) return refused(error);
-    // The word being completed is an option's value: nothing to offer.
-    if (completing && at == arguments.size()) {
-      line.action = CommandLine::complete_options;
+  if (!read_options(*words, &at, reading, &line, &error)) {
+    if (reading != Reading::complete_shell) return refuse(error);
+    // What the user has typed is wrong so far: nothing fits it.
+    line.most = 0;
+    line.offered.clear();
+    return line;
+  }
+  if (line.action == CommandLine::complete_options) return line;
+  line.words.assign(words->begin() + static_cast<std::ptrdiff_t>(at), words->end());
+  for (std::string& word : line.words) trim_slashes(word);
+  if (line.words.size() > kMostWords) {
+    if (reading == Reading::complete_shell) {
+      line.most = 0;
       line.words.clear();
       return line;
     }
-  }
-  line.words.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at), arguments.end());
-  for (std::string& word : line.words) trim_slashes(word);
-  if (line.words.size() > kMostWords) {
-    return refused("give at most " + std::to_string(kMostWords) + " words");
+    return refuse("give at most " + std::to_string(kMostWords) + " words");
   }
   return line;
 }

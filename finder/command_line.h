@@ -6,21 +6,28 @@
 #include <string_view>
 #include <vector>
 
+#include "complete_answer.h"
 #include "shell_text.h"
+#include "shell_words.h"
 #include "walk.h"
 
 namespace kav {
 
 /// What the command line asks for:
 ///   kav_choose [OPTION...] [--] [WORD...]
+///   kav_choose --complete SHELL LINE [REPLACED]
 ///   kav_choose --complete N [OPTION...] [--] [WORD...]
 ///   kav_choose -h | --help | --version
 /// The options are those of options(); the parser, the usage and the
 /// names that completion offers are all made from that one table.
-/// --complete asks for the names that completing the last word offers (at
-/// most N of them): those of directories, or, when the last word stands
+/// --complete SHELL asks what completing the last word of LINE (the
+/// command as the shell holds it, up to the cursor, its name first) offers,
+/// each in the form SHELL puts on the line (complete_answer.h); REPLACED is
+/// bash's $2, the end of the word that readline replaces. --complete N asks
+/// for the same names as they are, for the last of the arguments that
+/// follow, at most N: those of directories, or, when the last word stands
 /// where an option may and begins with a dash, those of the options (and
-/// none when it is an option's value); -h, --help and --version count only
+/// none when it is an option's value). -h, --help and --version count only
 /// first, and whatever follows them is ignored. The options come before the
 /// words: the first argument that is no option, or the one after "--", is
 /// the first word, and every later one is a word too. node_modules is
@@ -32,18 +39,22 @@ namespace kav {
 /// identity and a line feed before its path (a path never holds a line
 /// feed); `kav_choose --is-here ID` alone says by its status whether the
 /// current directory is the one of identity ID. Before all of it a shell
-/// function may say what its shell's text can take: --utf-8 or --pwsh
-/// (shell_text.h).
+/// function names its shell, `--shell NAME`: what its text can take
+/// (shell_text.h) and the way the messages quote a word follow from it,
+/// and standard output is relayed to it a line at a time (run_choose.h).
 struct CommandLine {
   enum Action { choose, complete, complete_options, help, version, usage_error, is_here };
   Action action = choose;
-  ShellText text = ShellText::bytes;  // for choose and complete
-  std::vector<std::string> words;     // for complete_options, the names to offer
-  WalkLimits limits;                  // for choose and complete
-  std::size_t most = 0;               // for complete
-  bool identity = false;              // for choose: --identity, the chosen directory's identity first
-  std::string here;                   // for is_here: the identity to compare the current directory with
-  std::string error;                  // for a usage error
+  ShellText text = ShellText::bytes;   // for choose and complete
+  std::vector<std::string> words;      // for complete_options, the names to offer
+  WalkLimits limits;                   // for choose and complete
+  std::size_t most = 0;                // for complete
+  bool identity = false;               // for choose: --identity, the chosen directory's identity first
+  std::string here;                    // for is_here: the identity to compare the current directory with
+  std::string error;                   // for a usage error
+  Shell shell = Shell::sh;             // the calling shell, as --shell or --complete names it
+  CompletionPlace place;               // for complete from a shell: where the word being completed stands
+  std::vector<OfferedOption> offered;  // for complete from a shell: the options that fit the word
 };
 
 /// What follows an option's name.
@@ -51,6 +62,7 @@ enum class OptionValue {
   none,   // nothing
   count,  // a number, the next argument or after "=" (long names only)
   name,   // a name, the same way
+  shell,  // the name of a shell (shell_words.h), the same way
 };
 
 /// Where an option may stand, and who it is for.
@@ -101,6 +113,10 @@ std::vector<std::string> option_names_beginning(std::string_view prefix, bool fi
 /// The name skipped when no option says otherwise: dependency trees, which
 /// hold copies of everything and are never where one means to go.
 constexpr std::string_view kSkippedByDefault = "node_modules";
+
+/// How many names a shell's completion is offered at most: as many as a
+/// listing can sensibly show.
+constexpr std::size_t kMostOffered = 100;
 
 /// The most words a search takes: a directory's progress counts no more.
 constexpr std::size_t kMostWords = 255;

@@ -7,6 +7,7 @@
 
 #include "command_line.h"
 #include "complete.h"
+#include "complete_answer.h"
 #include "control_text.h"
 #include "matcher.h"
 #include "messages.h"
@@ -41,45 +42,76 @@ std::string one_a_line(const std::vector<std::string>& names) {
   return lines;
 }
 
+// Whether the output goes to a shell function a line at a time, each
+// tagged with what it is for.
+bool relayed(Shell shell) { return shell != Shell::sh && shell != Shell::cmd; }
+
 class Run {
  public:
-  explicit Run(const ChooseSeams& seams)
+  Run(const ChooseSeams& seams, Shell shell)
       : console_(seams.console),
         tree_(seams.tree),
         session_(seams.session),
-        environment_(seams.environment) {}
+        environment_(seams.environment),
+        shell_(shell) {}
 
+  // PowerShell's function puts messages on its error stream, for which it
+  // has only our standard output: they go there, after a "!".
   void say(const std::string& message) {
-    console_.write_err("kav: " + message + std::string(console_.line_end()));
+    if (shell_ == Shell::pwsh) {
+      (void)console_.write_out("!" + message + "\n");
+    } else {
+      console_.write_err("kav: " + message + std::string(console_.line_end()));
+    }
   }
 
-  bool print_lines(std::string_view text) { return console_.write_out(as_lines(text, console_.line_end())); }
+  // Text for the user's standard output: for a shell function, each line
+  // after a ">".
+  bool print_lines(std::string_view text) {
+    if (!relayed(shell_)) return console_.write_out(as_lines(text, console_.line_end()));
+    std::string lines;
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = text.find('\n', start);
+      lines += ">";
+      lines += text.substr(start, end - start);
+      lines += "\n";
+      start = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    return console_.write_out(lines);
+  }
 
   // The names completion offers, one a line, within its time; nothing on
   // standard error, which would land in the middle of the user's command
   // line.
   ExitStatus complete(const CommandLine& line) {
     const std::function<bool()> time_is_up = completion_clock();
-    std::string names;
+    std::string answer;
     try {
-      const Matcher matcher(line.words);
-      // Every read on a reader, so that none can hold the answer past its
-      // time.
-      const Listers tree = listers(false);
-      // The names of what the search would offer, and of nothing else.
-      ShellTextWriter shell_writer(line.text, tree_.separator(), console_.path_writer());
-      std::string shown;
-      for (const std::string& name :
-           complete_names(*tree.lister, matcher, line.most, tree_.separator(), line.limits, time_is_up,
-                          writer_for(line.text, shell_writer), tree.readers.get())) {
-        if (!console_.console_name(name, shown)) continue;
-        names += shown;
-        names += console_.line_end();
+      std::vector<std::string> names;
+      if (line.most > 0) {
+        const Matcher matcher(line.words);
+        // Every read on a reader, so that none can hold the answer past its
+        // time.
+        const Listers tree = listers(false);
+        // The names of what the search would offer, and of nothing else.
+        ShellTextWriter shell_writer(line.text, tree_.separator(), console_.path_writer());
+        std::string shown;
+        for (const std::string& name :
+             complete_names(*tree.lister, matcher, line.most, tree_.separator(), line.limits, time_is_up,
+                            writer_for(line.text, shell_writer), tree.readers.get())) {
+          if (!console_.console_name(name, shown)) continue;
+          names.push_back(shown);
+        }
+      }
+      if (relayed(line.shell)) {
+        answer = completion_answer(line.shell, line.place, line.offered, names);
+      } else {
+        for (const std::string& name : names) answer += name + std::string(console_.line_end());
       }
     } catch (const std::bad_alloc&) {
       return ExitStatus::failure;
     }
-    return console_.write_out(names) ? ExitStatus::success : ExitStatus::failure;
+    return console_.write_out(answer) ? ExitStatus::success : ExitStatus::failure;
   }
 
   ExitStatus choose(const CommandLine& line) {
@@ -100,7 +132,7 @@ class Run {
       say("out of memory");
       return ExitStatus::failure;
     }
-    return report(outcome, line.words, line.identity);
+    return report(outcome, line.words, line.identity || relayed(line.shell));
   }
 
  private:
@@ -158,6 +190,12 @@ class Run {
           say(error);
           return ExitStatus::failure;
         }
+        // A shell function is told the identity to confirm, and where to go.
+        if (relayed(shell_)) {
+          if (console_.write_out("=" + to.identity + "\n@" + to.path + "\n")) return ExitStatus::success;
+          say("cannot write the chosen directory");
+          return ExitStatus::failure;
+        }
         const std::string written = identity ? to.identity + "\n" + to.path : to.path;
         if (console_.write_path(console_.out_is_terminal() ? written + std::string(console_.line_end())
                                                            : written)) {
@@ -190,6 +228,7 @@ class Run {
   Tree& tree_;
   PickerSession& session_;
   Environment& environment_;
+  const Shell shell_;
 };
 
 }  // namespace
@@ -213,7 +252,7 @@ bool Console::console_name(std::string_view name, std::string& out) {
 
 ExitStatus run_choose(const std::vector<std::string>& arguments, const ChooseSeams& seams) {
   const CommandLine line = parse_command_line(arguments, seams.environment.variable(kOptionsVariable));
-  Run run(seams);
+  Run run(seams, line.shell);
   switch (line.action) {
     case CommandLine::help:
       return run.print_lines(usage_text()) ? ExitStatus::success : ExitStatus::failure;

@@ -1,15 +1,19 @@
 # kav for nushell 0.115 (tried with 0.115.1; nushell changes its syntax from
 # one release to the next, so an older or a newer one may not read this
-# file). Add to config.nu (`$nu.config-path`):
+# file). Installed in nushell's vendor autoload folder, it is there in every
+# new nushell; from elsewhere, add one of these to config.nu
+# (`$nu.config-path`):
 #
+#   use /usr/local/share/kav/kav.nu kav
+#   overlay use /usr/local/share/kav/kav.nu
 #   source /usr/local/share/kav/kav.nu
 #
 # and then `kav WORD...` goes to a directory below the current one whose
 # name contains WORD, asking which one when there are several; `kav
-# WORD<Tab>` offers the names that `kav WORD` would list. The search is
-# kav_choose's; this file only finds it and changes directory, which a
-# child process cannot do for the shell. For Linux and macOS. Defines the
-# command kav and the module kav_nushell that holds it and its helpers,
+# WORD<Tab>` offers the names that `kav WORD` would list. kav_choose decides
+# everything: this file only finds it, relays what it says and changes
+# directory, which a child process cannot do for the shell. Defines the
+# command kav, and the module kav_nushell that holds it and its helpers,
 # nothing else.
 
 module kav_nushell {
@@ -19,11 +23,17 @@ module kav_nushell {
   const home = (path self | path expand | path dirname)
 
   # The path of kav_choose, or "": $env.KAV_CHOOSE, else in the install
-  # tree or the checkout this file belongs to, else on PATH.
+  # tree (from share/kav, or from nushell's vendor autoload folder) or the
+  # checkout this file belongs to, else on PATH.
   def finder [] {
     let chosen = ($env.KAV_CHOOSE? | default "")
     if $chosen != "" { return $chosen }
-    for candidate in [($home | path join .. .. bin kav_choose) ($home | path join .. build kav_choose)] {
+    let beside = [
+      ($home | path join .. .. bin kav_choose)
+      ($home | path join .. .. .. .. bin kav_choose)
+      ($home | path join .. build kav_choose)
+    ]
+    for candidate in $beside {
       if ($candidate | path exists) and (($candidate | path type) == file) {
         return ($candidate | path expand)
       }
@@ -34,94 +44,98 @@ module kav_nushell {
     ""
   }
 
-  # A word of the command line as nushell reads it back, quotes taken off,
-  # nothing evaluated; one that is still being typed may lack its closing
-  # quote.
-  def unquote [word: string] {
-    if ($word | str starts-with '"') {
-      try { $word | from nuon } catch { $word | str substring 1.. }
-    } else if ($word | str starts-with "'") or ($word | str starts-with '`') {
-      let inner = ($word | str substring 1..)
-      if ($inner | str ends-with ($word | str substring 0..0)) { $inner | str substring 0..-2 } else { $inner }
-    } else {
-      $word
+  # kav's own failure: its message, and a status as a program's would be,
+  # which nushell shows as $env.LAST_EXIT_CODE and ends a pipeline with.
+  def fail [message: string, status: int] {
+    with-env {KAV_FAILURE: $message} {
+      ^$nu.current-exe --no-config-file --no-std-lib --commands $"print --stderr $env.KAV_FAILURE; exit ($status)"
     }
   }
 
-  # `name` as nushell reads it back as that text: bare where it can be
-  # (an option's name too), else between double quotes, in which only \
-  # and " are escaped.
-  def quote [name: string] {
-    if ($name =~ '^[\p{L}_][\p{L}\p{Nd}_.-]*$') or ($name =~ '^--?[a-z][a-z-]*$') { return $name }
-    '"' + ($name | str replace --all '\' '\\' | str replace --all '"' '\"') + '"'
-  }
-
-  # kav WORD<Tab>: the names of the directories that `kav WORD` would list
-  # (with earlier words typed, those of `kav EARLIER... WORD`), shallowest
-  # first, as kav_choose finds them; kav -<Tab>: the options.
+  # kav WORD<Tab>: what kav_choose answers for the command as typed (which
+  # is all that nushell hands over), each name as it goes on the line and
+  # each option with what it does.
   def complete [context: string] {
-    let tokens = (ast --flatten $context)
-    let start = ($tokens | enumerate | where {|token| $token.item.content == kav } | last | get index? | default 0)
-    mut typed = ($tokens | skip ($start + 1) | get content | each {|word| unquote $word })
-    let current = if ($context =~ '\s$') or ($typed | is-empty) { "" } else { $typed | last }
-    if not (($context =~ '\s$') or ($typed | is-empty)) { $typed = ($typed | drop 1) }
     let choose = (finder)
     if $choose == "" { return [] }
-    # What is typed goes as it is: kav_choose takes the options before the
-    # words (and a "--") as kav would, and offers option names where an
-    # option may stand. At most as many names as a completion listing can
-    # sensibly show.
-    let names = try { run-external $choose "--utf-8" "--complete" "100" ...$typed $current | lines } catch { [] }
+    let answer = try { run-external $choose "--complete" "nu" $context | default "" | lines } catch { [] }
     {
       options: {sort: false, completion_algorithm: substring, case_sensitive: false}
-      completions: ($names | each {|name| quote $name })
+      completions: ($answer | each {|line|
+        let fields = ($line | split row --number 2 "\t")
+        {value: ($fields | first), description: ($fields | get 1? | default "")}
+      })
     }
   }
 
-  # Go to a directory below this one by part of its name: `kav WORD...`;
-  # `kav -h` for more. kav_choose's exit status is kav's: one that is not 0
-  # ends kav at once, and nushell shows it as $env.LAST_EXIT_CODE.
-  export def --env --wrapped kav [...words: string@complete] {
+  # Go to a directory below this one whose name contains WORD, in any case.
+  #
+  # With several WORDs, the last is in the directory's own name and each
+  # earlier one, in the order given, in a directory above it. One candidate
+  # is entered at once; several are shown ten at a time, the shallowest
+  # first: a digit and Enter goes there, Enter alone shows the next ten, q
+  # stays. `kav -h` tells the options; `kav -- -x` looks for "-x". The
+  # status is kav_choose's: 0 gone there, 1 no candidate or you stayed, 2 a
+  # usage error, 127 a part of kav not found, 130 Ctrl-C; one that is not 0
+  # ends kav, and nushell shows it as $env.LAST_EXIT_CODE.
+  export def --env --wrapped kav [
+    ...words: string@complete  # the words, and any options before them
+  ] {
     let choose = (finder)
-    if $choose == "" {
-      error make --unspanned {msg: 'kav: cannot find kav_choose: put it on PATH or set KAV_CHOOSE to its path'}
-    }
-    if ($words | get 0? | default "") in [-h --help --version] {
-      run-external $choose ($words | first)
-    } else {
-      # The picker's pages and replies go through the terminal (standard
-      # error and input); standard output carries the path, relative to
-      # here. nushell's strings hold text alone: kav_choose leaves out the
-      # paths that are not UTF-8, and says so. Off Windows the identity of
-      # the directory and a line feed come before the path, which is then
-      # absolute where this directory was replaced meanwhile.
-      let identity = $nu.os-info.name != "windows"
-      let target = if $identity {
-        run-external $choose "--utf-8" "--identity" ...$words | split row --number 2 "\n"
+    let variable = ($env.KAV_CHOOSE? | default "")
+    if $variable != "" {
+      # What KAV_CHOOSE names must be a program we can run; say which it is.
+      let why = if not ($variable | path exists) {
+        'No such file or directory'
+      } else if ($variable | path type) == dir {
+        'Is a directory'
+      } else if ($variable | path type) != file or (ls --long $variable | get 0.mode | str contains 'x') == false {
+        'Permission denied'
       } else {
-        ["" (run-external $choose "--utf-8" ...$words)]
+        ''
       }
-      let path = ($target | get 1? | default "")
-      if $path != "" {
-        let before = $env.PWD
-        let way_back = $env.OLDPWD?
-        # %cd: nushell's own cd, whatever the user has made of that name,
-        # and so `cd -` goes back; "./" keeps a name such as "-" or "~"
-        # from meaning anything.
-        %cd (if ($path | str starts-with "/") { $path } else { $"./($path)" })
-        # A link swapped in, or a directory renamed and replaced, since the
-        # listing would have taken us elsewhere: then back, with `cd -` as
-        # it was, and kav_choose's status (it has said why).
-        if $identity {
-          try { run-external $choose "--is-here" ($target | first); null } catch {|failure|
-            %cd $before
-            if $way_back == null { hide-env OLDPWD } else { $env.OLDPWD = $way_back }
-            $failure.raw
-          }
-        }
+      if $why != '' { fail $"kav: cannot run KAV_CHOOSE='($variable)': ($why)" 127; return }
+    }
+    if $choose == "" {
+      fail 'kav: cannot find kav_choose: put it on PATH or set KAV_CHOOSE to its path' 127
+      return
+    }
+    # The picker's pages and replies go through the terminal (standard
+    # error and input). What kav_choose prints on its own standard output
+    # comes a line at a time, each after a sign of what it is for: ">" a
+    # line of kav's own output (the help), "=" the identity of the
+    # directory to go to (none on Windows), "@" its path, relative to here
+    # or absolute. nushell's strings hold text alone: kav_choose leaves out
+    # the paths that are not UTF-8, and says so.
+    # A status that is not 0 raises nushell's error here (through a pipe
+    # the status would be lost).
+    let out = (run-external $choose "--shell" "nu" ...$words)
+    let said = ($out | default "" | lines)
+    let shown = ($said | where {|line| $line starts-with ">" } | each {|line| $line | str substring 1.. })
+    let identity = ($said | where {|line| $line starts-with "=" } | each {|line| $line | str substring 1.. } | get 0? | default "")
+    let path = ($said | where {|line| $line starts-with "@" } | each {|line| $line | str substring 1.. } | get 0? | default "")
+    if $path == "" {
+      if ($shown | is-not-empty) { return ($shown | str join "\n") }
+      return
+    }
+    let before = $env.PWD
+    let way_back = $env.OLDPWD?
+    # %cd: nushell's own cd, whatever the user has made of that name, and
+    # so `cd -` goes back; "./" keeps a name such as "-" or "~" from meaning
+    # anything. nushell's hooks on PWD run at the prompt, after kav has
+    # confirmed the directory.
+    %cd (if ($path | str starts-with "/") { $path } else { $"./($path)" })
+    # A link swapped in, or a directory renamed and replaced, since the
+    # listing would have taken us elsewhere: then back, with `cd -` as it
+    # was, and kav_choose's status (it has said why).
+    if $identity != "" {
+      try { run-external $choose "--is-here" $identity; null } catch {|failure|
+        %cd $before
+        if $way_back == null { hide-env OLDPWD } else { $env.OLDPWD = $way_back }
+        $failure.raw
       }
     }
   }
 }
 
-use kav_nushell kav
+export use kav_nushell kav

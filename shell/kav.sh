@@ -4,11 +4,12 @@
 #   source /path/to/share/kav/kav.sh
 #
 # and then `kav WORD...` goes to a directory below the current one whose
-# name contains WORD, asking which one when there are several. The search is
-# kav_choose's; this file only finds it and changes directory, which a child
-# process cannot do for the shell. In an interactive shell it also loads
-# kav's completion. Defines the functions kav and _kav_finder and the
-# variable _kav_home, and what the completion file defines, nothing else.
+# name contains WORD, asking which one when there are several. kav_choose
+# decides everything: this file only finds it, relays what it says and
+# changes directory, which a child process cannot do for the shell. In an
+# interactive shell it also loads kav's completion. Defines the functions
+# kav, _kav_finder and (zsh) _kav_compctl and the variable _kav_home, and
+# what the completion file defines, nothing else.
 
 # Every command is `\builtin` or `\command` and every expansion quoted, so
 # that aliases (even of local, command or cd), IFS, set -e and set -u in the
@@ -65,8 +66,13 @@ _kav_finder() {
 kav() {
   if [[ -n ${ZSH_VERSION-} ]]; then
     \builtin emulate -L zsh
+    # Ctrl-C would end the whole command line with status 1; kav_choose
+    # has cleaned up by then, and 130 says what happened.
+    \builtin setopt localtraps
+    \builtin trap '\builtin return 130' INT
   fi
-  \builtin local _kav_choose _kav_target _kav_status _kav_id _kav_why REPLY
+  \builtin local _kav_choose _kav_said _kav_line _kav_status _kav_id _kav_target _kav_why _kav_back REPLY
+  \builtin local _kav_oldpwd _kav_had_oldpwd=0
   _kav_finder
   _kav_choose=$REPLY
   if [[ -n ${KAV_CHOOSE-} ]]; then
@@ -88,35 +94,88 @@ kav() {
     \builtin printf '%s\n' 'kav: cannot find kav_choose: put it on PATH or set KAV_CHOOSE to its path' >&2
     \builtin return 127
   fi
-  case ${1-} in
-    -h | --help | --version)
-      \command "$_kav_choose" "$1"
-      \builtin return
-      ;;
-  esac
   # The picker's pages go to descriptor 3, our standard output; what
-  # kav_choose prints on its own standard output is the identity of the
-  # directory to go to, a line feed and its path, relative to here or
-  # absolute.
+  # kav_choose prints on its own standard output comes a line at a time,
+  # each after a sign of what it is for: ">" a line for our standard
+  # output (the help), "=" the identity of the directory to go to, "@" its
+  # path, relative to here or absolute.
   _kav_status=0
-  { _kav_target=$(\command "$_kav_choose" --identity "$@"); } 3>&1 || _kav_status=$?
+  { _kav_said=$(\command "$_kav_choose" --shell "${ZSH_VERSION:+zsh}${BASH_VERSION:+bash}" "$@"); } 3>&1 ||
+    _kav_status=$?
+  _kav_id='' _kav_target=''
+  while [[ -n $_kav_said ]]; do
+    _kav_line=${_kav_said%%$'\n'*}
+    _kav_said=${_kav_said#"$_kav_line"}
+    _kav_said=${_kav_said#$'\n'}
+    case $_kav_line in
+      '>'*) \builtin printf '%s\n' "${_kav_line#?}" ;;
+      '='*) _kav_id=${_kav_line#?} ;;
+      '@'*) _kav_target=${_kav_line#?} ;;
+    esac
+  done
   if [[ $_kav_status != 0 ]]; then \builtin return "$_kav_status"; fi
   if [[ -z $_kav_target ]]; then \builtin return 0; fi
-  _kav_id=${_kav_target%%$'\n'*}
-  _kav_target=${_kav_target#*$'\n'}
   # "./" keeps CDPATH out and a name such as "-" from meaning anything.
   case $_kav_target in
     /*) ;;
     *) _kav_target=./$_kav_target ;;
   esac
-  \builtin cd -- "$_kav_target" || \builtin return
+  _kav_back=$PWD
+  if [[ -n ${OLDPWD+set} ]]; then
+    _kav_had_oldpwd=1
+    _kav_oldpwd=$OLDPWD
+  fi
+  if [[ -n ${ZSH_VERSION-} ]]; then
+    # -q: zsh's chpwd hooks wait until kav_choose has confirmed it.
+    \builtin local -a _kav_stack
+    \builtin eval '_kav_stack=("${dirstack[@]}")'
+    \builtin cd -q -- "$_kav_target" || \builtin return
+  else
+    \builtin cd -- "$_kav_target" || \builtin return
+  fi
   # A link swapped in, or a directory renamed and replaced, since the
-  # listing would have taken us elsewhere: then back, and say so.
-  if ! \command "$_kav_choose" --is-here "$_kav_id"; then
-    \builtin cd -- "$OLDPWD" >/dev/null 2>&1 || :
+  # listing would have taken us elsewhere: then back, with the way back as
+  # it was before kav, and say so.
+  if [[ -n $_kav_id ]] && ! \command "$_kav_choose" --is-here "$_kav_id"; then
+    if [[ -n ${ZSH_VERSION-} ]]; then
+      # zsh's `cd -` takes its own record of the way back, which only a cd
+      # sets: through there, quietly.
+      if ((_kav_had_oldpwd)); then \builtin cd -q -- "$_kav_oldpwd" >/dev/null 2>&1 || :; fi
+      \builtin cd -q -- "$_kav_back" >/dev/null 2>&1 || :
+      \builtin eval 'dirstack=("${_kav_stack[@]}")'
+    else
+      \builtin cd -- "$_kav_back" >/dev/null 2>&1 || :
+      if ((_kav_had_oldpwd)); then OLDPWD=$_kav_oldpwd; else \builtin unset OLDPWD; fi
+    fi
     \builtin return 1
   fi
+  if [[ -n ${ZSH_VERSION-} ]]; then
+    # The hooks that cd -q held back, as cd would have run them.
+    \builtin eval '
+      if (( ${+functions[chpwd]} )); then chpwd; fi
+      for _kav_line in $chpwd_functions; do "$_kav_line"; done'
+  fi
+  \builtin return 0
 }
+
+# zsh without compinit: its older completion takes the names from here, as
+# kav_choose writes them for the line.
+if [[ -n ${ZSH_VERSION-} ]]; then
+  \builtin eval '_kav_compctl() {
+    \builtin emulate -L zsh
+    \builtin local REPLY _kav_entry
+    \builtin local -a _kav_words
+    \builtin integer _kav_at
+    \builtin read -r -c -A _kav_words
+    \builtin read -r -c -n _kav_at
+    reply=()
+    _kav_finder
+    [[ -n $REPLY ]] || \builtin return 0
+    for _kav_entry in "${(@f)$(\command "$REPLY" --complete zsh "${(j: :)_kav_words[1,_kav_at-1]} $1" 2>/dev/null)}"; do
+      if [[ -n $_kav_entry ]]; then reply+=("${_kav_entry%%$'"'"'\t'"'"'*}"); fi
+    done
+  }'
+fi
 
 # Completion, where it is typed: from the checkout's shell/completion, or
 # from where the install put it for each shell.
@@ -126,9 +185,14 @@ case $- in
       for _kav_completion in "$_kav_home/completion" "$_kav_home/../zsh/site-functions"; do
         if [[ -f $_kav_completion/_kav ]]; then
           # Found by compinit when it runs later; tied to kav now if it ran.
+          # Without compinit, zsh's older completion asks the same function.
           fpath=("$_kav_completion" "${fpath[@]}")
           \builtin autoload -Uz _kav
-          if \builtin typeset -f compdef >/dev/null; then compdef _kav kav; fi
+          if \builtin typeset -f compdef >/dev/null; then
+            compdef _kav kav
+          elif \builtin zmodload -i zsh/compctl 2>/dev/null; then
+            \builtin compctl -Q -K _kav_compctl kav
+          fi
           \builtin break
         fi
       done

@@ -203,7 +203,7 @@ const Choose kRows[] = {
      "",
      "",
      "",
-     "kav: --complete takes the number of names to offer\n",
+     "kav: --complete takes the number of names to offer, or the name of a shell\n",
      2,
      Where::posix},
     // Rows for Windows alone, on its tree: names only it has, the code page.

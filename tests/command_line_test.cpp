@@ -287,7 +287,7 @@ const Parse kParses[] = {
      {},
      kAll,
      {},
-     "--complete takes the number of names to offer"},
+     "--complete takes the number of names to offer, or the name of a shell"},
     {"complete_comes_first",
      {"-d", "1", "--complete", "10"},
      "",
@@ -385,6 +385,7 @@ TEST(OptionTable, EachOptionForUsersIsParsedShownAndOffered) {
       Words arguments = {std::string(name)};
       if (option.value == OptionValue::count) arguments.emplace_back("2");
       if (option.value == OptionValue::name) arguments.emplace_back("x");
+      if (option.value == OptionValue::shell) arguments.emplace_back("bash");
       arguments.emplace_back("w");
       const CommandLine line = parse_command_line(arguments);
       EXPECT_EQ(line.error, "");

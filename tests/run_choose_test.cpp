@@ -421,6 +421,60 @@ TEST(RunChoose, CompletionOffersNamesOneALineAndStartsNoPicker) {
   EXPECT_EQ(platform.tree.listers, 2) << "the walk's own, and one reader's, who reads for it";
 }
 
+// A shell function reads what it is told a line at a time, each tagged:
+// ">" its own output, "=" the identity to confirm and "@" where to go, and
+// for PowerShell "!" for its error stream; messages otherwise go to standard
+// error as ever, and a word is quoted in the shell's own way.
+TEST(RunChoose, AShellFunctionIsToldEachThingOnALineOfItsOwn) {
+  struct Case {
+    std::vector<std::string> arguments;
+    ExitStatus status;
+    std::string out;
+    std::string err;
+  };
+  const std::string none = no_candidate_message({"zz"});
+  const Case cases[] = {
+      {{"--shell", "bash", "er"}, ExitStatus::success, "=\n@deep/er\n", ""},
+      {{"--shell", "nu", "zz"}, ExitStatus::failure, "", "kav: " + none + "\r\n"},
+      {{"--shell", "pwsh", "zz"}, ExitStatus::failure, "!" + none + "\n", ""},
+      {{"--shell", "fish", "--version"}, ExitStatus::success, ">" + version_text(), ""},
+      {{"--shell", "bash", "-a b"},
+       ExitStatus::usage,
+       "",
+       "kav: unknown option: -a b; to look for a name with it, type: kav -- '-a b'\r\n"},
+      {{"--shell", "pwsh", "-a b"},
+       ExitStatus::usage,
+       "!unknown option: -a b; to look for a name with it, type: kav -- '-a b'\n",
+       ""},
+      {{"--shell", "nu", "--x"},
+       ExitStatus::usage,
+       "",
+       "kav: unknown option: --x; to look for a name with it, type: kav -- --x\r\n"},
+      {{"--complete", "pwsh", "kav er"}, ExitStatus::success, "er\ter\t\n", ""},
+      {{"--complete", "pwsh", "kav -d "}, ExitStatus::success, " \t \t\n", ""},
+  };
+  for (const Case& c : cases) {
+    StubPlatform platform;
+    platform.tree.in_memory.add("deep/er");
+    // Lines to a shell end in a line feed alone, whatever the console's.
+    platform.console.crlf = true;
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run(platform, c.arguments), c.status) << name;
+    EXPECT_EQ(platform.console.out, c.out) << name;
+    EXPECT_EQ(platform.console.err, c.err) << name;
+    EXPECT_EQ(platform.session.list, "") << name;
+  }
+  // The help, every line of it.
+  StubPlatform platform;
+  EXPECT_EQ(run(platform, {"--shell", "zsh", "-h"}), ExitStatus::success);
+  std::string expected;
+  const std::string usage = usage_text();
+  for (std::size_t start = 0; start < usage.size(); start = usage.find('\n', start) + 1) {
+    expected += ">" + usage.substr(start, usage.find('\n', start) - start) + "\n";
+  }
+  EXPECT_EQ(platform.console.out, expected);
+}
+
 // The options, $KAV_OPTIONS's first, reach both the search and completion.
 TEST(RunChoose, OptionsReachTheSearchAndCompletionAfterThePresetOnes) {
   struct Case {

@@ -95,7 +95,7 @@ TEST(ShellText, TheWriterLeavesOutFirstThenHandsOnToThePlatformsOwn) {
   EXPECT_EQ(why, LeftOut::outside_code_page);
 }
 
-TEST(ShellText, TheShellIsSaidFirstAndOnlyThere) {
+TEST(ShellText, TheCallingShellIsNamedBeforeTheWords) {
   struct Case {
     std::vector<std::string> arguments;
     ShellText text;
@@ -104,21 +104,25 @@ TEST(ShellText, TheShellIsSaidFirstAndOnlyThere) {
   };
   const Case cases[] = {
       {{"x"}, ShellText::bytes, CommandLine::choose, {"x"}},
-      {{"--utf-8", "--", "x"}, ShellText::utf8, CommandLine::choose, {"x"}},
-      {{"--pwsh", "-d", "2", "x"}, ShellText::pwsh, CommandLine::choose, {"x"}},
-      {{"--pwsh", "--complete", "5", "--", "x"}, ShellText::pwsh, CommandLine::complete, {"x"}},
-      {{"--pwsh", "--version"}, ShellText::pwsh, CommandLine::version, {}},
-      // Anywhere else it is a word, or an unknown option.
-      {{"--", "--pwsh"}, ShellText::bytes, CommandLine::choose, {"--pwsh"}},
-      {{"x", "--utf-8"}, ShellText::bytes, CommandLine::choose, {"x", "--utf-8"}},
-      {{"--utf-8", "--pwsh"}, ShellText::bytes, CommandLine::usage_error, {}},
+      {{"--shell", "bash", "x"}, ShellText::bytes, CommandLine::choose, {"x"}},
+      {{"--shell", "nu", "--", "x"}, ShellText::utf8, CommandLine::choose, {"x"}},
+      {{"--shell", "pwsh", "-d", "2", "x"}, ShellText::pwsh, CommandLine::choose, {"x"}},
+      {{"-d", "2", "--shell", "pwsh", "x"}, ShellText::pwsh, CommandLine::choose, {"x"}},
+      {{"--complete", "pwsh", "kav -- x"}, ShellText::pwsh, CommandLine::complete, {"x"}},
+      {{"--complete", "nu", "kav x"}, ShellText::utf8, CommandLine::complete, {"x"}},
+      {{"--shell", "pwsh", "--version"}, ShellText::pwsh, CommandLine::version, {}},
+      // After the options it is a word.
+      {{"--", "--shell", "nu"}, ShellText::bytes, CommandLine::choose, {"--shell", "nu"}},
+      {{"x", "--shell", "nu"}, ShellText::bytes, CommandLine::choose, {"x", "--shell", "nu"}},
+      {{"--shell", "tcsh", "x"}, ShellText::bytes, CommandLine::usage_error, {}},
+      {{"--shell"}, ShellText::bytes, CommandLine::usage_error, {}},
   };
   for (const Case& c : cases) {
     const CommandLine line = parse_command_line(c.arguments);
-    EXPECT_EQ(line.action, c.action) << c.arguments[0];
+    EXPECT_EQ(line.action, c.action) << c.arguments[0] << " " << c.arguments.back();
     if (line.action != CommandLine::usage_error) {
-      EXPECT_EQ(line.text, c.text) << c.arguments[0];
-      EXPECT_EQ(line.words, c.words) << c.arguments[0];
+      EXPECT_EQ(line.text, c.text) << c.arguments[0] << " " << c.arguments.back();
+      EXPECT_EQ(line.words, c.words) << c.arguments[0] << " " << c.arguments.back();
     }
   }
 }

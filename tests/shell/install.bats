@@ -7,6 +7,7 @@
 # KAV_BUILD_DIR (the build tree); CTest sets it.
 
 INSTALLED=(bin/kav_choose libexec/kav/kav_picker share/kav/kav.sh share/kav/kav.fish share/kav/kav.ps1 share/kav/kav.nu
+  share/powershell/Modules/kav/kav.psd1 share/powershell/Modules/kav/kav.psm1
   share/bash-completion/completions/kav share/zsh/site-functions/_kav share/fish/vendor_completions.d/kav.fish
   share/man/man1/kav.1.gz share/man/man1/kav_picker.1.gz share/man/man1/kav_choose.1.gz
   share/doc/kav/README.md share/doc/kav/copyright share/doc/kav/changelog.gz)
@@ -36,7 +37,8 @@ setup() {
   # compinit before the source line or after it.
   [ "$(HOME=$home zsh -f -i -c "autoload -Uz compinit; compinit -u -d '$home/a'; source '$PREFIX/share/kav/kav.sh'; print -r -- \$_comps[kav]" 2>/dev/null)" = _kav ]
   [ "$(HOME=$home zsh -f -i -c "source '$PREFIX/share/kav/kav.sh'; autoload -Uz compinit; compinit -u -d '$home/b'; print -r -- \$_comps[kav]" 2>/dev/null)" = _kav ]
-  HOME=$home fish --no-config -i -c "source '$PREFIX/share/kav/kav.fish'; complete -c kav" 2>/dev/null | grep -qF "complete kav -l version"
+  [ "$(HOME=$home fish --no-config -i -c "source '$PREFIX/share/kav/kav.fish'; complete -c kav" 2>/dev/null)" = \
+    "complete --no-files kav -a '(__kav_complete)'" ]
 }
 
 @test "the install's last word says how man finds pages outside PATH" {

@@ -68,7 +68,6 @@ run_kav() {
     script=$BATS_TEST_TMPDIR/run.ps1
     cat >"$script" <<EOF
 Set-StrictMode -Version Latest
-\$ErrorActionPreference = 'Stop'
 \$PSNativeCommandUseErrorActionPreference = \$true
 \$PSNativeCommandArgumentPassing = 'Legacy'
 foreach (\$name in 'cd', 'sl', 'chdir', 'kav_choose') {
@@ -80,7 +79,12 @@ foreach (\$name in 'Set-Location', 'Get-Location', 'Get-Item', 'Get-Command', 'W
 }
 . '${KAV_FILE:-$SHELL_DIR/kav.ps1}'
 Microsoft.PowerShell.Management\\Set-Location -LiteralPath \$env:TREE
+# What kav says on the error stream, a line each as the other shells say it.
+& {
 $2
+} 2>&1 | Microsoft.PowerShell.Core\\ForEach-Object {
+  if (\$_ -is [System.Management.Automation.ErrorRecord]) { [Console]::Error.WriteLine('kav: ' + \$_.Exception.Message) } else { \$_ }
+}
 \$status = Microsoft.PowerShell.Utility\\Get-Variable -Name LASTEXITCODE -Scope Global -ValueOnly -ErrorAction Ignore
 [System.IO.File]::WriteAllText(\$env:RESULT, "\$status\`n" + (Microsoft.PowerShell.Management\\Get-Location).Path)
 EOF
@@ -92,7 +96,7 @@ def --env cd [...where] { print hijacked }
 alias kav_choose = print hijacked
 source $(word "${KAV_FILE:-$SHELL_DIR/kav.nu}")
 %cd \$env.TREE
-let status = try { $2; 0 } catch {|error| \$error.exit_code? | default 99 }
+let status = try { let value = ($2); if \$value != null { print \$value }; 0 } catch {|error| \$error.exit_code? | default 99 }
 \$"(\$status)\n(\$env.PWD)" | save --force \$env.RESULT
 EOF
     set -- "$KAV_NU" --no-config-file --no-std-lib "$script"
@@ -189,8 +193,8 @@ in_shell() { if [ "$KAV_SHELL" = pwsh ]; then printf '%s' "$1"; else printf '%s'
     "kav --version|pwsh nu|0|kav |"
     "kav -z|pwsh nu|2||kav: unknown option: -z"
     "kav -- -h|pwsh nu|1||kav: no directory below here has '-h' in its name"
-    # PowerShell marks a word typed as an option; one in quotes is a word.
-    "kav '-z'|pwsh|1||kav: no directory below here has '-z' in its name"
+    # In quotes too, as a program would take it: the -- makes it a word.
+    "kav '-z'|pwsh|2||kav: unknown option: -z; to look for a name with it, type: kav -- -z"
   )
   local row command shells code start end
   for row in "${rows[@]}"; do
@@ -291,6 +295,13 @@ finder_that_then() {
   mkdir -p "$links" "$repo/shell" "$repo/build" "$prefix/share/kav" "$prefix/bin" "$prefix/libexec/kav"
   cp "$SHELL_DIR/$file" "$repo/shell/"
   cp "$SHELL_DIR/$file" "$prefix/share/kav/"
+  # kav.ps1 imports the module from beside it: Modules/kav in the checkout,
+  # ../powershell/Modules/kav in an install tree.
+  if [ "$KAV_SHELL" = pwsh ]; then
+    mkdir -p "$repo/shell/Modules" "$prefix/share/powershell/Modules"
+    cp -R "$SHELL_DIR/Modules/kav" "$repo/shell/Modules/"
+    cp -R "$SHELL_DIR/Modules/kav" "$prefix/share/powershell/Modules/"
+  fi
   cp "$KAV_CHOOSE" "$KAV_PICKER" "$repo/build/"
   cp "$KAV_CHOOSE" "$prefix/bin/"
   cp "$KAV_PICKER" "$prefix/libexec/kav/"
@@ -304,33 +315,32 @@ finder_that_then() {
   done
 }
 
-@test "a finder that cannot be found is named: status 127 in PowerShell, an error in nushell" {
+@test "a finder that cannot be found is named, with status 127" {
   local lonely="$BATS_TEST_TMPDIR/lonely" message='kav: cannot find kav_choose: put it on PATH or set KAV_CHOOSE to its path'
   mkdir -p "$lonely"
   cp "$SHELL_DIR/kav.$(in_shell ps1 nu)" "$lonely/"
+  [ "$KAV_SHELL" != pwsh ] || cp -R "$SHELL_DIR/Modules" "$lonely/"
   KAV_FILE="$lonely/kav.$(in_shell ps1 nu)" KAV_CHOOSE='' run_kav $'0\n' 'kav mixedcase'
-  [ "$status" = "$(in_shell 127 99)" ] && [ "$dir" = "$TREE" ] || { echo "status $status in $dir"; return 1; }
-  if [ "$KAV_SHELL" = pwsh ]; then
-    [ "$err" = "$message" ] || { echo "said: $err"; return 1; }
-  else
-    # Caught by the script, it is not shown; uncaught, nushell shows it.
-    printf 'source %s\nkav mixedcase\n' "$(word "$lonely/kav.nu")" >"$BATS_TEST_TMPDIR/uncaught.nu"
-    run env KAV_CHOOSE='' "$KAV_NU" --no-config-file --no-std-lib "$BATS_TEST_TMPDIR/uncaught.nu"
-    [ "$status" = 1 ] && [[ "$output" == *"$message"* ]] || { echo "$output"; return 1; }
-  fi
+  [ "$status" = 127 ] && [ "$dir" = "$TREE" ] || { echo "status $status in $dir"; return 1; }
+  [ "$err" = "$message" ] || { echo "said: $err"; return 1; }
 }
 
-@test "Windows PowerShell 5.1: kav.ps1 is ASCII, holds none of pwsh 7's operators, and quotes as Windows splits" {
+@test "Windows PowerShell 5.1: the module and kav.ps1 are ASCII, hold none of pwsh 7's operators, and quote as Windows splits" {
   [ "$KAV_SHELL" = pwsh ] || skip "PowerShell only"
   # 5.1 reads a file without a byte order mark in the ANSI code page.
-  if LC_ALL=C grep -n '[^ -~]' "$SHELL_DIR/kav.ps1"; then echo "not ASCII"; return 1; fi
-  run_kav "" '$tokens = $null
-$errors = $null
-$null = [System.Management.Automation.Language.Parser]::ParseFile((Microsoft.PowerShell.Core\Get-Command kav).ScriptBlock.File, [ref] $tokens, [ref] $errors)
-if ($errors.Count -gt 0) { throw $errors[0] }
-$newer = "AndAnd", "OrOr", "QuestionQuestion", "QuestionQuestionEquals", "QuestionDot", "QuestionLBracket", "QuestionMark"
-foreach ($token in $tokens) {
-  if ($newer -contains [string] $token.Kind) { [Console]::Out.WriteLine("line $($token.Extent.StartLineNumber): $($token.Text)") }
+  local files=("$SHELL_DIR/kav.ps1" "$SHELL_DIR/Modules/kav/kav.psm1" "$SHELL_DIR/Modules/kav/kav.psd1") file
+  for file in "${files[@]}"; do
+    if LC_ALL=C grep -n '[^ -~]' "$file"; then echo "$file is not ASCII"; return 1; fi
+  done
+  run_kav "" '$newer = "AndAnd", "OrOr", "QuestionQuestion", "QuestionQuestionEquals", "QuestionDot", "QuestionLBracket", "QuestionMark"
+foreach ($file in '"$(word "${files[0]}"), $(word "${files[1]}"), $(word "${files[2]}")"') {
+  $tokens = $null
+  $errors = $null
+  $null = [System.Management.Automation.Language.Parser]::ParseFile($file, [ref] $tokens, [ref] $errors)
+  if ($errors.Count -gt 0) { throw $errors[0] }
+  foreach ($token in $tokens) {
+    if ($newer -contains [string] $token.Kind) { [Console]::Out.WriteLine("$file line $($token.Extent.StartLineNumber): $($token.Text)") }
+  }
 }'
   [ -z "$out$err" ] || { echo "$out$err"; return 1; }
   # .NET splits ProcessStartInfo.Arguments as Windows does on every
@@ -340,7 +350,7 @@ foreach ($token in $tokens) {
   for one in "${words[@]}"; do list+="$(word "$one"), "; done
   run_kav "" "\$words = @(${list%, })
 \$info = [System.Diagnostics.ProcessStartInfo]::new('/usr/bin/printf')
-\$info.Arguments = (@('%s\0') + @(foreach (\$word in \$words) { _kav_quote \$word })) -join ' '
+\$info.Arguments = (@('%s\0') + @(foreach (\$word in \$words) { & (Microsoft.PowerShell.Core\\Get-Module kav) { _kav_quote \$args[0] } \$word })) -join ' '
 \$info.UseShellExecute = \$false
 \$info.RedirectStandardOutput = \$true
 \$process = [System.Diagnostics.Process]::Start(\$info)

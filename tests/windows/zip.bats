@@ -26,11 +26,10 @@ crlf_throughout() {
     END { exit bad }' "$1"
 }
 
-@test "the zip holds kav_choose.exe, the picker, kav.cmd, kav.ps1, the Windows README and the licence, and nothing else" {
-  for file in kav_choose.exe kav_picker.exe kav.cmd kav.ps1 README.txt LICENSE; do
-    [ -f "$FOLDER/$file" ] || { echo "missing $file"; ls -R "$BATS_TEST_TMPDIR/unpacked"; return 1; }
-  done
-  [ "$(ls "$FOLDER" | wc -l)" = 6 ] || { ls "$FOLDER"; return 1; }
+@test "the zip holds kav_choose.exe, the picker, kav.cmd, kav.ps1 and PowerShell's module, the Windows README and the licence, and nothing else" {
+  local files=(kav_choose.exe kav_picker.exe kav.cmd kav.ps1 Modules/kav/kav.psd1 Modules/kav/kav.psm1 README.txt LICENSE)
+  [ "$(cd "$FOLDER" && find . -type f | sort)" = "$(printf './%s\n' "${files[@]}" | sort)" ] ||
+    { ls -R "$BATS_TEST_TMPDIR/unpacked"; return 1; }
 }
 
 @test "kav.cmd and the README come with CR LF line ends" {
