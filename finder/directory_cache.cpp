@@ -50,14 +50,12 @@ DirectoryCache::Opened DirectoryCache::open(const Directories& tree, std::uint32
     give_back(parent, true);
     return result;
   }
-  // Its parent was not kept: open it again, and keep it for the siblings
-  // that follow while there is room.
-  const std::size_t above = tree.depth(parent);
-  const Opened reopened = reopen(tree, parent, above, &base);
-  if (reopened != Opened::yes) return reopened;
-  const Opened result = open_below(&base, tree.name(dir), opened);
-  if (!keep(parent, base, kUnknown, above)) access_.close(base);
-  return result;
+  // Its parent was not kept: it is opened from its nearest kept ancestor
+  // by the names between, which costs the kernel a few more lookups and no
+  // more calls; a parent opened again, and kept for its siblings, would
+  // take a place in the budget that the directories still to be listed
+  // need, and reopen after reopen would follow.
+  return reopen(tree, dir, tree.depth(dir), opened);
 }
 
 DirectoryCache::Opened DirectoryCache::reopen(const Directories& tree, std::uint32_t dir, std::size_t depth,
@@ -130,7 +128,7 @@ void DirectoryCache::give_back(std::uint32_t dir, bool child_opened) {
   if (at == shard.kept.end()) return;
   Kept& entry = at->second;
   --entry.users;
-  if (child_opened && entry.children != kUnknown && entry.children > 0) --entry.children;
+  if (child_opened && entry.children > 0) --entry.children;
   if (entry.children == 0 && entry.users == 0) forget(shard, at);
 }
 
@@ -142,44 +140,15 @@ bool DirectoryCache::take_room() {
   return false;
 }
 
-bool DirectoryCache::close_a_reopened() {
-  std::uint32_t dir = 0;
-  {
-    const std::lock_guard<std::mutex> hold(reopened_mutex_);
-    if (reopened_.empty()) return false;
-    dir = reopened_.front();
-    reopened_.pop_front();
-  }
+bool DirectoryCache::keep(std::uint32_t dir, Handle handle, std::size_t children, std::size_t depth) {
+  if (!take_room()) return false;
   Shard& shard = shard_of(dir);
   const std::lock_guard<std::mutex> hold(shard.mutex);
-  const auto at = shard.kept.find(dir);
-  if (at != shard.kept.end() && at->second.children == kUnknown && at->second.users == 0) forget(shard, at);
-  return true;
-}
-
-bool DirectoryCache::keep(std::uint32_t dir, Handle handle, std::size_t children, std::size_t depth) {
-  // Room is made by closing reopened ones, oldest first; a listed directory
-  // is needed sooner than any that was listed after it.
-  bool room = take_room();
-  while (!room && close_a_reopened()) room = take_room();
-  if (!room) return false;
-  const bool reopened = children == kUnknown;
-  {
-    Shard& shard = shard_of(dir);
-    const std::lock_guard<std::mutex> hold(shard.mutex);
-    if (!shard.kept.emplace(dir, Kept{handle, children, depth}).second) {
-      // Another lister reopened it meanwhile.
-      --count_;
-      return false;
-    }
-    ++at_depth_[std::min(depth, kDepths - 1)];
+  if (!shard.kept.emplace(dir, Kept{handle, children, depth}).second) {
+    --count_;
+    return false;
   }
-  if (reopened) {
-    const std::lock_guard<std::mutex> hold(reopened_mutex_);
-    // Those closed otherwise leave their numbers behind; the oldest go.
-    if (reopened_.size() > 2 * budget_ + 16) reopened_.pop_front();
-    reopened_.push_back(dir);
-  }
+  ++at_depth_[std::min(depth, kDepths - 1)];
   return true;
 }
 

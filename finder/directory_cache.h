@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -79,12 +78,11 @@ class DirectoryAccess {
 /// directories of a level that have children.
 ///
 /// At most `budget` handles are kept. Beyond it a listed directory is
-/// closed; one of its children then reopens it from its nearest kept
-/// ancestor (the top when there is none), by the names between, in as few
-/// opens as longest() allows, and keeps it for its siblings while there is
-/// room (those are the first to make room again). For example, under a
-/// budget of 0, "a/b/c" is opened as "a/b" from the top, then "c" from
-/// "a/b", and "a/b" is closed again.
+/// closed, and each of its children is opened from the nearest kept
+/// ancestor (the top when there is none) by the names between, in as few
+/// opens as longest() allows: one open still, with a few more names for
+/// the kernel to look up. For example, under a budget of 0, "a/b/c" is
+/// opened as "a/b/c" from the top.
 class DirectoryCache {
  public:
   using Handle = DirectoryAccess::Handle;
@@ -114,7 +112,6 @@ class DirectoryCache {
   static constexpr int kExhaustedWaits = 50;
 
  private:
-  static constexpr std::size_t kUnknown = SIZE_MAX;
   // The kept handles lie in shards, each with a lock of its own, so that
   // listers on many threads seldom wait for one another.
   static constexpr std::size_t kShards = 64;
@@ -124,7 +121,7 @@ class DirectoryCache {
 
   struct Kept {
     Handle handle;
-    std::size_t children;  // still to be opened; kUnknown when reopened
+    std::size_t children;  // still to be opened
     std::size_t depth;
     int users = 0;  // opening a child below it now
   };
@@ -142,13 +139,10 @@ class DirectoryCache {
   // ancestor.
   Opened reopen(const Directories& tree, std::uint32_t dir, std::size_t depth, Handle* opened);
   Opened open_below(const Handle* base, std::string_view relative, Handle* opened);
-  // Keeps `handle`, when there is room (made by closing a reopened one).
+  // Keeps `handle`, when there is room.
   bool keep(std::uint32_t dir, Handle handle, std::size_t children, std::size_t depth);
   // Takes a place in the budget, or returns false.
   bool take_room();
-  // Closes the oldest reopened handle nobody is using; false when there
-  // are none left to try.
-  bool close_a_reopened();
   // Closes every kept handle nobody is using; false when there was none.
   bool close_unused();
   // Closes and forgets a kept handle; its shard is locked.
@@ -159,8 +153,6 @@ class DirectoryCache {
   const std::unique_ptr<Shard[]> shards_;
   std::atomic<std::size_t> count_{0};
   const std::unique_ptr<std::atomic<std::size_t>[]> at_depth_;
-  std::mutex reopened_mutex_;
-  std::deque<std::uint32_t> reopened_;  // oldest first; some may be gone
 };
 
 /// A lister over a DirectoryCache, one for each thread that reads the

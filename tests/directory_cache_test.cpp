@@ -222,7 +222,7 @@ TEST(DirectoryCache, KeepsWithinItsBudgetAndFindsTheSame) {
   }
 }
 
-TEST(DirectoryCache, ReopensAnEvictedParentFromItsNearestKeptAncestor) {
+TEST(DirectoryCache, OpensBelowAParentNotKeptFromItsNearestKeptAncestor) {
   MemoryDirectories directories;
   directories.add("a/b/c/d");
   directories.add("a/x");
@@ -236,15 +236,13 @@ TEST(DirectoryCache, ReopensAnEvictedParentFromItsNearestKeptAncestor) {
   ASSERT_EQ(cache.open(tree, tree.of("a/b"), &b), DirectoryCache::Opened::yes);
   cache.done(tree, tree.of("a/b"), b, 1);  // no room: "a" is still wanted by "a/x"
   EXPECT_EQ(cache.kept(), 1u);
-  // So "a/b" is opened again from "a", then "c" from it.
+  // So "a/b/c" is opened from "a" in one open, and "a/b" is not opened again.
   directories.opens.clear();
   DirectoryCache::Handle c = 0;
   ASSERT_EQ(cache.open(tree, tree.of("a/b/c"), &c), DirectoryCache::Opened::yes);
-  ASSERT_EQ(directories.opens.size(), 2u);
+  ASSERT_EQ(directories.opens.size(), 1u);
   EXPECT_EQ(directories.opens[0].base, "a");
-  EXPECT_EQ(directories.opens[0].relative, "b");
-  EXPECT_EQ(directories.opens[1].base, "a/b");
-  EXPECT_EQ(directories.opens[1].relative, "c");
+  EXPECT_EQ(directories.opens[0].relative, "b/c");
   cache.done(tree, tree.of("a/b/c"), c, 1);
   EXPECT_EQ(directories.open_now(), 1u) << "only \"a\" is kept";
   // With nothing kept above it, "a/b/c/d" is reached from the top in one open.
@@ -255,11 +253,11 @@ TEST(DirectoryCache, ReopensAnEvictedParentFromItsNearestKeptAncestor) {
   directories.opens.clear();
   DirectoryCache::Handle d = 0;
   ASSERT_EQ(cache.open(tree, tree.of("a/b/c/d"), &d), DirectoryCache::Opened::yes);
-  ASSERT_EQ(directories.opens.size(), 2u);
+  ASSERT_EQ(directories.opens.size(), 1u);
   EXPECT_EQ(directories.opens[0].base, "");
-  EXPECT_EQ(directories.opens[0].relative, "a/b/c");
-  EXPECT_EQ(directories.opens[1].relative, "d");
+  EXPECT_EQ(directories.opens[0].relative, "a/b/c/d");
   cache.done(tree, tree.of("a/b/c/d"), d, 0);
+  EXPECT_EQ(directories.open_now(), 0u);
 }
 
 // A path longer than one open takes is opened a piece at a time, each piece
@@ -279,8 +277,8 @@ TEST(DirectoryCache, OpensAPathLongerThanOneOpenTakesInPieces) {
   const std::uint32_t dir = tree.of(path);
   DirectoryCache::Handle deepest = 0;
   ASSERT_EQ(cache.open(tree, dir, &deepest), DirectoryCache::Opened::yes);
-  // Three names of three bytes and two separators fill eleven bytes; eleven
-  // names come to four pieces, then the last name.
+  // Three names of three bytes and two separators fill eleven bytes;
+  // twelve names come to four pieces.
   std::string joined;
   for (std::size_t i = 0; i < directories.opens.size(); ++i) {
     const MemoryDirectories::Open& open = directories.opens[i];
@@ -289,7 +287,7 @@ TEST(DirectoryCache, OpensAPathLongerThanOneOpenTakesInPieces) {
     joined += (joined.empty() ? "" : "/") + open.relative;
   }
   EXPECT_EQ(joined, path);
-  EXPECT_EQ(directories.opens.size(), 5u);
+  EXPECT_EQ(directories.opens.size(), 4u);
   EXPECT_EQ(directories.open_now(), 1u) << "only the directory itself stays open";
   cache.done(tree, dir, deepest, 0);
   EXPECT_EQ(directories.open_now(), 0u);
