@@ -23,6 +23,9 @@ else()
   # CPack puts the blank that begins each line of the long description
   # itself.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "kav NAME goes to a directory below the current one whose name contains\nNAME, asking which one when there are several. Shell functions for bash,\nzsh, fish, PowerShell and nushell.")
+      "kav NAME goes to a directory below the current one whose name contains\nNAME, asking which one when there are several. Shell functions for bash,\nzsh, fish, PowerShell and nushell: kav_choose --startup tells the line\nthat loads kav into each shell's start-up file.")
+  # Its postinst tells the start-up lines.
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/postinst)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 include(CPack)

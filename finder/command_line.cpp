@@ -80,6 +80,12 @@ bool ask_version(std::string_view /*name*/, const std::string& /*value*/, Comman
   return true;
 }
 
+bool ask_startup(std::string_view /*name*/, const std::string& /*value*/, CommandLine* line,
+                 std::string* /*error*/) {
+  line->action = CommandLine::startup;
+  return true;
+}
+
 bool ask_identity(std::string_view /*name*/, const std::string& /*value*/, CommandLine* line,
                   std::string* /*error*/) {
   line->identity = true;
@@ -115,6 +121,8 @@ constexpr Option kOptions[] = {
      "forget the names to skip so far, node_modules too", forget_skips},
     {"-h", "--help", "", OptionValue::none, OptionPlace::first, "show this help", ask_help},
     {"", "--version", "", OptionValue::none, OptionPlace::first, "show the version", ask_version},
+    {"", "--startup", "", OptionValue::none, OptionPlace::first, "show the lines that load kav in each shell",
+     ask_startup},
     {"", "--", "", OptionValue::none, OptionPlace::words, "the words begin here: kav -- -x looks for \"-x\"",
      nullptr},
     {"", "--identity", "", OptionValue::none, OptionPlace::shell, "", ask_identity},
@@ -371,7 +379,7 @@ std::string usage_text() {
   constexpr std::size_t kHelpColumn = 25;
   std::string text =
       "usage: kav [OPTION...] [--] [WORD...]\n"
-      "       kav -h | --help | --version\n"
+      "       kav -h | --help | --version | --startup\n"
       "\n"
       "Go to a directory below this one whose name contains WORD, in any case.\n"
       "With several WORDs, the last is in the directory's own name and each\n"

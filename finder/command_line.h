@@ -17,7 +17,7 @@ namespace kav {
 ///   kav_choose [OPTION...] [--] [WORD...]
 ///   kav_choose --complete SHELL LINE [REPLACED]
 ///   kav_choose --complete N [OPTION...] [--] [WORD...]
-///   kav_choose -h | --help | --version
+///   kav_choose -h | --help | --version | --startup
 /// The options are those of options(); the parser, the usage and the
 /// names that completion offers are all made from that one table.
 /// --complete SHELL asks what completing the last word of LINE (the
@@ -27,7 +27,7 @@ namespace kav {
 /// for the same names as they are, for the last of the arguments that
 /// follow, at most N: those of directories, or, when the last word stands
 /// where an option may and begins with a dash, those of the options (and
-/// none when it is an option's value). -h, --help and --version count only
+/// none when it is an option's value). -h, --help, --version and --startup count only
 /// first, and whatever follows them is ignored. The options come before the
 /// words: the first argument that is no option, or the one after "--", is
 /// the first word, and every later one is a word too. node_modules is
@@ -43,7 +43,7 @@ namespace kav {
 /// (shell_text.h) and the way the messages quote a word follow from it,
 /// and standard output is relayed to it a line at a time (run_choose.h).
 struct CommandLine {
-  enum Action { choose, complete, complete_options, help, version, usage_error, is_here };
+  enum Action { choose, complete, complete_options, help, version, startup, usage_error, is_here };
   Action action = choose;
   ShellText text = ShellText::bytes;   // for choose and complete
   std::vector<std::string> words;      // for complete_options, the names to offer

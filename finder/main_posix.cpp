@@ -21,9 +21,10 @@
 #include "posix_signals.h"
 #include "run_choose.h"
 
-#ifndef KAV_PICKER_FROM_CHOOSE
-// The installed picker's folder relative to kav_choose's, from the build.
-#error "KAV_PICKER_FROM_CHOOSE must be defined by the build"
+#if !defined(KAV_PICKER_FROM_CHOOSE) || !defined(KAV_DATA_FROM_CHOOSE)
+// The installed picker's folder, and the install's data folder, relative
+// to kav_choose's, from the build.
+#error "KAV_PICKER_FROM_CHOOSE and KAV_DATA_FROM_CHOOSE must be defined by the build"
 #endif
 
 // The picker: $KAV_PICKER when set, else beside kav_choose (a build tree),
@@ -38,11 +39,12 @@ int main(int argc, char** argv) {
   kav::handle_signals();
   (void)std::setlocale(LC_ALL, "");
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  kav::FoundProgram picker = kav::find_program(kPicker, kav::PosixProgramProbe(argc > 0 ? argv[0] : nullptr));
+  const kav::PosixProgramProbe probe(argc > 0 ? argv[0] : nullptr);
+  kav::FoundProgram picker = kav::find_program(kPicker, probe);
   kav::PosixConsole console;
   kav::PosixChooseTree tree;
   kav::PosixSession session(std::move(picker.path), std::move(picker.message), kav::dialogue_descriptor(),
                             kav::temporary_directory());
-  kav::PosixEnvironment environment;
+  kav::PosixEnvironment environment(probe.own_folder() + "/" KAV_DATA_FROM_CHOOSE);
   return static_cast<int>(kav::run_choose(arguments, {console, tree, session, environment}));
 }

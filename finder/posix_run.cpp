@@ -226,6 +226,14 @@ std::size_t PosixChooseTree::descriptor_limit() {
 
 std::string PosixEnvironment::variable(std::string_view name) { return variable_of(name); }
 
+// An install's, where its shell files are there.
+std::string PosixEnvironment::installed_data() {
+  char real[PATH_MAX];
+  if (::realpath(data_.c_str(), real) == nullptr) return {};
+  const std::string data = real;
+  return ::access((data + "/kav/kav.sh").c_str(), F_OK) == 0 ? data : std::string();
+}
+
 std::string PosixProgramProbe::variable(std::string_view name) const { return variable_of(name); }
 
 // The kernel knows on Linux; elsewhere the name kav_choose was started by

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "find_program.h"
 #include "posix_lister.h"
@@ -85,7 +86,14 @@ class PosixChooseTree final : public Tree {
 /// signal (posix_signals.h), so a run never sees one.
 class PosixEnvironment final : public Environment {
  public:
+  /// `data`: where an install's data folder would lie from kav_choose's.
+  explicit PosixEnvironment(std::string data) : data_(std::move(data)) {}
+
   std::string variable(std::string_view name) override;
+  std::string installed_data() override;
+
+ private:
+  std::string data_;
 };
 
 /// The picker looked for as POSIX has it. `argv0`: the name kav_choose was

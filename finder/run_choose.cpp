@@ -14,6 +14,7 @@
 #include "read_ahead.h"
 #include "search.h"
 #include "shell_text.h"
+#include "startup_lines.h"
 
 namespace kav {
 
@@ -256,6 +257,14 @@ ExitStatus run_choose(const std::vector<std::string>& arguments, const ChooseSea
   switch (line.action) {
     case CommandLine::help:
       return run.print_lines(usage_text()) ? ExitStatus::success : ExitStatus::failure;
+    case CommandLine::startup: {
+      const std::string share = seams.environment.installed_data();
+      if (share.empty()) {
+        run.say("this kav_choose lies in no install: the README gives the start-up lines for a checkout");
+        return ExitStatus::failure;
+      }
+      return run.print_lines(startup_lines(share)) ? ExitStatus::success : ExitStatus::failure;
+    }
     case CommandLine::version:
       return run.print_lines(version_text()) ? ExitStatus::success : ExitStatus::failure;
     case CommandLine::usage_error:

@@ -143,6 +143,11 @@ class Environment {
   /// not end the process at once).
   virtual bool interrupted() { return false; }
 
+  /// The data folder of the install that kav_choose runs from (the
+  /// prefix's share, whose kav/ holds the shell files); empty where it runs
+  /// from no install (a build tree, a zip).
+  virtual std::string installed_data() { return {}; }
+
   /// What times the progress line.
   virtual Clock& clock() { return steady_clock_; }
 

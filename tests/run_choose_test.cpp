@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "locale_scope.h"
 #include "messages.h"
+#include "startup_lines.h"
 #include "test_clock.h"
 #include "virtual_tree.h"
 
@@ -119,10 +120,12 @@ class StubTree : public Tree {
 class StubEnvironment : public Environment {
  public:
   std::string variable(std::string_view name) override { return name == kOptionsVariable ? preset : ""; }
+  std::string installed_data() override { return data; }
   bool interrupted() override { return interrupt; }
   Clock& clock() override { return test_clock; }
 
   std::string preset;
+  std::string data;
   bool interrupt = false;
   kavtest::ManualClock test_clock;
 };
@@ -473,6 +476,24 @@ TEST(RunChoose, AShellFunctionIsToldEachThingOnALineOfItsOwn) {
     expected += ">" + usage.substr(start, usage.find('\n', start) - start) + "\n";
   }
   EXPECT_EQ(platform.console.out, expected);
+}
+
+// --startup: the lines of the install kav_choose runs from, and where it runs
+// from none, a word of where to look.
+TEST(RunChoose, StartupTellsTheLinesOfItsOwnInstall) {
+  StubPlatform installed;
+  installed.environment.data = "/opt/it's/share";
+  EXPECT_EQ(run(installed, {"--startup"}), ExitStatus::success);
+  EXPECT_EQ(installed.console.out, startup_lines("/opt/it's/share"));
+  EXPECT_NE(installed.console.out.find("    [ -f '/opt/it'\\''s/share/kav/kav.sh' ] && source "),
+            std::string::npos)
+      << installed.console.out;
+  EXPECT_EQ(installed.console.err, "");
+  StubPlatform elsewhere;
+  EXPECT_EQ(run(elsewhere, {"--startup"}), ExitStatus::failure);
+  EXPECT_EQ(elsewhere.console.out, "");
+  EXPECT_EQ(elsewhere.console.err,
+            "kav: this kav_choose lies in no install: the README gives the start-up lines for a checkout\n");
 }
 
 // The options, $KAV_OPTIONS's first, reach both the search and completion.

@@ -6,8 +6,11 @@
 # what was installed; cpack's packages hold the same tree. Needs
 # KAV_BUILD_DIR (the build tree); CTest sets it.
 
+load shells_common
+
 INSTALLED=(bin/kav_choose libexec/kav/kav_picker share/kav/kav.sh share/kav/kav.fish share/kav/kav.ps1 share/kav/kav.nu
-  share/powershell/Modules/kav/kav.psd1 share/powershell/Modules/kav/kav.psm1
+  share/powershell/Modules/kav/kav.psd1 share/powershell/Modules/kav/kav.psm1 share/kav/kav_folders.txt
+  share/fish/vendor_functions.d/kav.fish share/nushell/vendor/autoload/kav.nu
   share/bash-completion/completions/kav share/zsh/site-functions/_kav share/fish/vendor_completions.d/kav.fish
   share/man/man1/kav.1.gz share/man/man1/kav_picker.1.gz share/man/man1/kav_choose.1.gz
   share/doc/kav/README.md share/doc/kav/copyright share/doc/kav/changelog.gz)
@@ -36,7 +39,6 @@ setup() {
     "complete -F _kav_complete kav" ]
   # compinit before the source line or after it.
   [ "$(HOME=$home zsh -f -i -c "autoload -Uz compinit; compinit -u -d '$home/a'; source '$PREFIX/share/kav/kav.sh'; print -r -- \$_comps[kav]" 2>/dev/null)" = _kav ]
-  [ "$(HOME=$home zsh -f -i -c "source '$PREFIX/share/kav/kav.sh'; autoload -Uz compinit; compinit -u -d '$home/b'; print -r -- \$_comps[kav]" 2>/dev/null)" = _kav ]
   [ "$(HOME=$home fish --no-config -i -c "source '$PREFIX/share/kav/kav.fish'; complete -c kav" 2>/dev/null)" = \
     "complete --no-files kav -a '(__kav_complete)'" ]
 }
@@ -85,13 +87,27 @@ statuses() { grep -o '[0-9]\+' | sort -n | uniq; }
   : >"$PREFIX/share/man/man1/other.1"
   cmake --build "$other" --target uninstall >/dev/null
   [ "$(cd "$PREFIX" && find . -type f | sort)" = "$(printf '%s\n' ./bin/someone_else ./share/man/man1/other.1)" ]
-  [ ! -e "$PREFIX/share/kav" ] && [ ! -e "$PREFIX/libexec/kav" ] && [ ! -e "$PREFIX/share/doc/kav" ]
+  # Of the folders the install made, those that still hold a file.
+  [ "$(cd "$PREFIX" && find . -type d | sort)" = "$(printf '%s\n' . ./bin ./share ./share/man ./share/man/man1)" ]
+}
+
+@test "the uninstall leaves the folders that were there before the install, empty or not" {
+  local prefix="$BATS_TEST_TMPDIR/shared" folders=(share/man/man1 share/fish/vendor_functions.d libexec bin)
+  local folder
+  for folder in "${folders[@]}"; do mkdir -p "$prefix/$folder"; done
+  local before
+  before=$(cd "$prefix" && find . -type d | sort)
+  cmake --install "$KAV_BUILD_DIR" --prefix "$prefix" >/dev/null
+  # A second install into the same prefix keeps what the first made.
+  cmake --install "$KAV_BUILD_DIR" --prefix "$prefix" >/dev/null
+  cmake -DCMAKE_INSTALL_PREFIX="$prefix" -P "$KAV_BUILD_DIR/kav_uninstall.cmake" >/dev/null
+  [ "$(cd "$prefix" && find . | sort)" = "$before" ] || { (cd "$prefix" && find .); return 1; }
 }
 
 @test "an install made with --prefix is removed by the uninstall script given that prefix" {
   cmake -DCMAKE_INSTALL_PREFIX="$PREFIX" -P "$KAV_BUILD_DIR/kav_uninstall.cmake" >/dev/null
-  [ -z "$(find "$PREFIX" -type f)" ]
-  [ ! -e "$PREFIX/share/kav" ] && [ ! -e "$PREFIX/libexec/kav" ] && [ ! -e "$PREFIX/share/doc/kav" ]
+  # Nothing of kav is left: not a file, nor a folder the install made.
+  [ -z "$(find "$PREFIX" -mindepth 1)" ] || { find "$PREFIX"; return 1; }
   # Run again, it finds nothing to remove and still succeeds.
   cmake -DCMAKE_INSTALL_PREFIX="$PREFIX" -P "$KAV_BUILD_DIR/kav_uninstall.cmake"
 }
@@ -152,12 +168,85 @@ pick_from() {
   done
   # Unpacked, the .deb's tree works as installed.
   [ "$(pick_from bash "source '$BATS_TEST_TMPDIR/root/usr/share/kav/kav.sh'")" = "$TREE/two/target" ]
+  # Installed by dpkg, into a root of the test's own, it tells the start-up
+  # lines; removed, it leaves nothing of kav.
+  local root="$BATS_TEST_TMPDIR/dpkg"
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  : >"$root/var/lib/dpkg/status"
+  PATH="$root/usr/bin:$PATH" dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless \
+    -i "$deb" >"$BATS_TEST_TMPDIR/dpkg.log" 2>&1
+  grep -qxF "    [ -f $root/usr/share/kav/kav.sh ] && source $root/usr/share/kav/kav.sh" "$BATS_TEST_TMPDIR/dpkg.log" ||
+    { cat "$BATS_TEST_TMPDIR/dpkg.log"; return 1; }
+  [ -x "$root/usr/bin/kav_choose" ]
+  dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless -r kav >/dev/null 2>&1
+  [ ! -e "$root/usr" ] || { find "$root/usr"; return 1; }
+}
+
+@test "kav_choose --startup gives the lines of its own install, and none elsewhere" {
+  local lines
+  lines=$("$PREFIX/bin/kav_choose" --startup)
+  [[ "$lines" == *"    [ -f '$PREFIX/share/kav/kav.sh' ] && source '$PREFIX/share/kav/kav.sh'"* ]] || { echo "$lines"; return 1; }
+  # Through a link, from where it really lies.
+  ln -s "$PREFIX/bin/kav_choose" "$BATS_TEST_TMPDIR/kav_choose"
+  [ "$("$BATS_TEST_TMPDIR/kav_choose" --startup)" = "$lines" ]
+  run "$KAV_BUILD_DIR/kav_choose" --startup
+  [ "$status" = 1 ] && [ "$output" = 'kav: this kav_choose lies in no install: the README gives the start-up lines for a checkout' ]
+}
+
+@test "with no start-up line, new fish, PowerShell and nushell find kav in the folders they read for the prefix" {
+  local home="$BATS_TEST_TMPDIR/home"
+  mkdir -p "$home"
+  PATH=/usr/bin:/bin HOME=$home cmake --install "$KAV_BUILD_DIR" --prefix "$home/.local" >/dev/null
+  local shells=(fish) SHELL_PATH=/usr/bin:/bin
+  [ -z "${KAV_PWSH-}" ] || { shells+=(pwsh); SHELL_PATH+=":${KAV_PWSH%/*}"; }
+  printf '1\n' >"$BATS_TEST_TMPDIR/reply"
+  local shell command
+  for shell in "${shells[@]}"; do
+    case $shell in
+      pwsh) command="Set-Location '$TREE'; kav target; (Get-Location).Path" ;;
+      fish) command="cd '$TREE'; kav target 2>/dev/null; pwd" ;;
+    esac
+    [ "$(new_shell "$shell" "$command")" = "$TREE/two/target" ] ||
+      { echo "$shell: $(cat "$BATS_TEST_TMPDIR/stderr.all")"; return 1; }
+  done
+  # nushell reads its autoload folders only when it is interactive.
+  if [ -n "${KAV_NU-}" ]; then
+    shells+=(nu)
+    SOCKET="kav_install_$$_$RANDOM"
+    tmux -L "$SOCKET" -f /dev/null new-session -d -x 160 -y 50 \
+      "env -i HOME='$home' PATH='/usr/bin:/bin' TERM=screen TMPDIR='$BATS_TEST_TMPDIR' '$KAV_NU'"
+    type_line "cd '$TREE'; kav target"
+    wait_for_text '1: two/target' || { tmux -L "$SOCKET" kill-server; return 1; }
+    type_line 1
+    type_line "pwd | save '$BATS_TEST_TMPDIR/nu_pwd'"
+    local where
+    where=$(wait_for_file "$BATS_TEST_TMPDIR/nu_pwd") || { tmux -L "$SOCKET" kill-server; return 1; }
+    tmux -L "$SOCKET" kill-server
+    [ "$where" = "$TREE/two/target" ] || { echo "nu: in $where"; return 1; }
+  fi
+  # fish completes kav from the vendor folder too, before kav is first run.
+  [ "$(HOME=$home fish -c "cd '$TREE'; complete -C 'kav on'")" = one ]
+  # PowerShell's help, from the module it loads by itself.
+  if [ -n "${KAV_PWSH-}" ]; then
+    new_shell pwsh 'Get-Help kav | Out-String -Width 200' | grep -qF "Go to a directory below this one whose name contains WORD"
+  fi
+  cmake -DCMAKE_INSTALL_PREFIX="$home/.local" -P "$KAV_BUILD_DIR/kav_uninstall.cmake" >/dev/null
+  for shell in "${shells[@]}"; do
+    [ "$(new_shell "$shell" "echo started")" = started ] && quiet "$shell"
+  done
+}
+
+@test "zsh without compinit completes kav with its older completion, and with compinit run later the newer" {
+  local home="$BATS_TEST_TMPDIR/home"
+  mkdir -p "$home"
+  [ "$(HOME=$home zsh -f -i -c "source '$PREFIX/share/kav/kav.sh'; compctl -L kav" 2>/dev/null)" = 'compctl -Q -K _kav_compctl kav' ]
+  [ "$(HOME=$home zsh -f -i -c "source '$PREFIX/share/kav/kav.sh'; autoload -Uz compinit; compinit -u -d '$home/c'; print -r -- \$_comps[kav]" 2>/dev/null)" = _kav ]
 }
 
 # startup_line LOG SHELL: the start-up line that the install in LOG gives
 # for SHELL (as the install names it), without the blanks before it.
 startup_line() {
-  awk -v label="$2, in " 'found { sub(/^ +/, ""); print; exit } index($0, label) == 4 { found = 1 }' "$1"
+  awk -v label="$2, in " 'found { sub(/^ +/, ""); print; exit } index($0, label) == 3 { found = 1 }' "$1"
 }
 
 # new_shell SHELL COMMAND: COMMAND in a new interactive SHELL, which reads

@@ -375,7 +375,7 @@ foreach ($file in '"$(word "${files[0]}"), $(word "${files[1]}"), $(word "${file
     "pwsh|kav pwn => '\$(touch pwned)'"
     "pwsh|kav 1e => '1e3'"
     "pwsh|kav '[x => '[x]'"
-    "pwsh|kav -- => --depth"$'\n'"--one-file-system"$'\n'"--skip"$'\n'"--no-skip"$'\n'"--help"$'\n'"--version"$'\n'"--"
+    "pwsh|kav -- => --depth"$'\n'"--one-file-system"$'\n'"--skip"$'\n'"--no-skip"$'\n'"--help"$'\n'"--version"$'\n'"--startup"$'\n'"--"
     "pwsh|kav -d 1 --s => --skip"
     "pwsh nu|kav -d 1 mixed => MixedCase"
     "pwsh nu|kav --skip deep mixed => MixedCase"
