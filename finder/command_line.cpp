@@ -371,6 +371,9 @@ CommandLine parse_command_line(const std::vector<std::string>& given, std::strin
     }
     return refuse("give at most " + std::to_string(kMostWords) + " words");
   }
+  if (Matcher::progress_values(line.words) > kMostProgress) {
+    return refused("too many names joined by slashes: give fewer");
+  }
   return line;
 }
 
@@ -383,9 +386,11 @@ std::string usage_text() {
       "\n"
       "Go to a directory below this one whose name contains WORD, in any case.\n"
       "With several WORDs, the last is in the directory's own name and each\n"
-      "earlier one, in the order given, in a directory above it. Without WORD,\n"
-      "every directory below is a candidate. Hidden directories and symbolic\n"
-      "links are passed over.\n"
+      "earlier one, in the order given, in a directory above it. A WORD with\n"
+      "slashes stands for names next to each other, as crates/bevy_pbr. A lone\n"
+      "WORD that is a path (../x, ./x, /x, ~, ~/x, ., ..) is entered as cd\n"
+      "enters it. Without WORD, every directory below is a candidate. Hidden\n"
+      "directories and symbolic links are passed over.\n"
       "\n"
       "One candidate is entered at once. Several are shown ten at a time, the\n"
       "shallowest first; at the * prompt type\n"

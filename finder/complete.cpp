@@ -11,15 +11,20 @@ namespace {
 
 class Names : public CandidateSink {
  public:
-  Names(std::size_t most, char separator, const std::function<bool()>& time_is_up, PathWriter* writer)
-      : most_(most), separator_(separator), time_is_up_(time_is_up), writer_(writer) {}
+  Names(std::size_t most, char separator, std::size_t last_names, const std::function<bool()>& time_is_up,
+        PathWriter* writer)
+      : most_(most), separator_(separator), last_names_(last_names), time_is_up_(time_is_up), writer_(writer) {}
 
   bool candidate(std::string_view path, bool enterable) override {
     // As the search: not a path the user may not enter.
     if (!enterable) return true;
     LeftOut why{};
     if (writer_ != nullptr && !writer_->write(path, written_, &why)) return true;
-    const std::size_t cut = path.rfind(separator_);
+    // As many names from the end as the word covers (slashes and all).
+    std::size_t cut = path.size();
+    for (std::size_t left = last_names_; left > 0 && cut != std::string_view::npos; --left) {
+      cut = cut == 0 ? std::string_view::npos : path.rfind(separator_, cut - 1);
+    }
     const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
     if (seen_.emplace(name).second) names_.emplace_back(name);
     return names_.size() < most_;
@@ -35,6 +40,7 @@ class Names : public CandidateSink {
  private:
   const std::size_t most_;
   const char separator_;
+  const std::size_t last_names_;
   const std::function<bool()>& time_is_up_;
   PathWriter* writer_;
   std::string written_;
@@ -49,7 +55,7 @@ std::vector<std::string> complete_names(Lister& lister, const Matcher& matcher, 
                                         const std::function<bool()>& time_is_up, PathWriter* writer,
                                         ReadAhead* readers) {
   if (most == 0) return {};
-  Names names(most, separator, time_is_up, writer);
+  Names names(most, separator, matcher.last_names(), time_is_up, writer);
   (void)walk(lister, matcher, names, separator, limits, readers);
   return names.take();
 }

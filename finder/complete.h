@@ -28,7 +28,9 @@ constexpr std::chrono::milliseconds kCompletionEnding{15};
 constexpr std::size_t kCompletionAlone = 64;
 
 /// The names that completing a word offers: each distinct last component of
-/// the candidates of `matcher`, in the candidates' order (shallowest first),
+/// the candidates of `matcher` (as many last components as the last word
+/// covers, joined by `separator`, when it has slashes: "crates/bevy_pbr"
+/// for "crates/bevy"), in the candidates' order (shallowest first),
 /// at most `most` of them. The walk stops as soon as it has them all, so it
 /// reads only as many levels as it needs, and keeps within `limits` as the
 /// search does; it stops too as soon as `time_is_up` (when given; asked

@@ -44,11 +44,36 @@ class Folder {
 ///   - several: the last word is in the directory's own name, and each
 ///     earlier word, in the order given, is in a component of the path
 ///     above it, each in a later component than the one before.
+/// A word with slashes inside stands for consecutive components: its last
+/// part where the word would stand, each earlier part in the directory just
+/// above the one of the part after it, each part a substring in any case.
+/// Slashes in a row count as one, and those at either end as none; on
+/// Windows, where no name holds one, a backslash is a slash too.
+///
 /// The walk keeps, for each directory, its progress: how many of the
-/// earlier words its path holds so far, found as early as they can be.
+/// earlier words its path holds so far, found as early as they can be,
+/// and, of the word it is at, which of its leading parts the components
+/// ending with this one hold. What is held so far is a set of lengths, not
+/// the longest alone, since a name can go on one run of parts and start
+/// another:
+///
+///   word "a/a/b" on the path a/a/a/b
+///     after a        held: "a"                 (length 1)
+///     after a/a      held: "a/a", "a"          (2, and 1 anew)
+///     after a/a/a    held: "a/a", "a"          ("a/a/a" is no run: 1 went
+///                                              on to 2, and 1 anew)
+///     at b           "a/a" then b: a candidate
+///   Keeping only the longest, 2 at a/a would have failed at the third a
+///   and left 1, which b does not go on from.
+///
+/// A word of k parts has 2^(k-1) such sets, each a progress of its own.
 class Matcher {
  public:
   explicit Matcher(const std::vector<std::string>& words);
+
+  /// How many values a directory's progress takes for `words`: the walk
+  /// keeps at most kMostProgress of them.
+  static std::size_t progress_values(const std::vector<std::string>& words);
 
   /// The progress of a directory named `name` whose parent's is `progress`
   /// (the starting directory's is 0).
@@ -58,23 +83,41 @@ class Matcher {
   /// `progress`, is a candidate.
   bool matches(int progress, std::string_view name) const;
 
+  /// How many names at the end of a candidate's path the last word covers:
+  /// one, and one more for each slash inside it.
+  std::size_t last_names() const { return any_ ? 1 : words_.back().parts.size(); }
+
  private:
-  struct Word {
+  struct Part {
     Folded folded;
     std::string ascii;  // the same, when it is all ASCII
     bool is_ascii;
   };
-  Word make_word(std::string_view text) const;
-  bool holds(std::string_view name, const Word& word) const;
+  struct Word {
+    std::vector<Part> parts;
+    int first;  // its first progress: every earlier word's are below it
+  };
+  Part make_part(std::string_view text) const;
+  bool holds(std::string_view name, const Part& part) const;
+  // The word that `progress` is at, and the set of its parts held so far.
+  std::size_t word_of(int progress, unsigned* held) const;
 
   Folder folder_;
-  std::vector<Word> earlier_;
-  Word last_;
-  bool any_ = true;  // no word: everything matches
+  std::vector<Word> words_;
+  bool any_ = true;    // no word: everything matches
+  bool plain_ = true;  // no word has a slash: the progress is a count of words
   // Scratch space for the name being compared, kept to spare allocations.
   mutable Folded name_;
   mutable std::string ascii_name_;
 };
+
+/// Whether `word` holds a slash (on Windows, a backslash too): whether it
+/// stands for more than one name.
+bool has_slash(std::string_view word);
+
+/// The most values a directory's progress may take (Matcher): what the
+/// walk has room for.
+constexpr std::size_t kMostProgress = 256;
 
 /// Names, each compared whole with a directory's name as Matcher compares
 /// text: in any case. Make it after setlocale.

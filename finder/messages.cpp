@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include "matcher.h"
+
 namespace kav {
 
 namespace {
@@ -24,9 +26,14 @@ std::string below(const std::vector<std::string>& words) {
 
 }  // namespace
 
-std::string no_candidate_message(const std::vector<std::string>& words) {
+std::string no_candidate_message(const std::vector<std::string>& words, bool path_word) {
   if (no_words(words)) return "no directory below here";
-  return "no directory below here has " + quoted(words.back()) + " in its name" + below(words);
+  const std::string& last = words.back();
+  if (path_word)
+    return quoted(last) + " leads to no directory, and no directory below here has it at the end of its path";
+  // A word with slashes stands for the names at the end of a path.
+  const char* where = has_slash(last) ? " at the end of its path" : " in its name";
+  return "no directory below here has " + quoted(last) + where + below(words);
 }
 
 std::string searched_for(const std::vector<std::string>& words) {

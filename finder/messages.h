@@ -12,8 +12,9 @@ namespace kav {
 // What kav_choose tells the user on standard error, without the "kav: "
 // that goes before each line, the same on every platform.
 
-/// For a search for `words` that found no candidate.
-std::string no_candidate_message(const std::vector<std::string>& words);
+/// For a search for `words` that found no candidate: `path_word`, the
+/// lone word reads as a path and leads to no directory either.
+std::string no_candidate_message(const std::vector<std::string>& words, bool path_word = false);
 
 /// What a search for `words` looks for, as the messages quote it: "'src'",
 /// "'src' below 'parser'".

@@ -13,6 +13,7 @@
 
 #include "control_text.h"
 #include "messages.h"
+#include "path_word.h"
 
 namespace kav {
 
@@ -87,6 +88,26 @@ bool posix_destination(std::string_view chosen, const char* pwd, bool absolute_a
     if (pwd == nullptr || start != pwd) to->path = (start == "/" ? "" : start) + "/" + path;
   }
   return true;
+}
+
+Tree::PathLeads posix_path_destination(std::string_view word, const char* pwd, const char* home,
+                                       bool absolute_allowed, Destination* to, std::string* error) {
+  std::string path;
+  if (!with_home(word, home != nullptr ? home : "", &path)) return Tree::PathLeads::nowhere;
+  const bool absolute = !path.empty() && path[0] == '/';
+  const std::string start = absolute ? "" : start_directory(pwd);
+  if (!absolute && start.empty()) return Tree::PathLeads::nowhere;
+  const std::string target = absolute ? path : logical_path(start, path);
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return Tree::PathLeads::nowhere;
+  // As the kernel judges a chdir: search permission, with the effective ids.
+  if (::faccessat(AT_FDCWD, target.c_str(), X_OK, AT_EACCESS) != 0) {
+    *error = "cannot enter '" + std::string(word) + "': " + std::strerror(errno);
+    return Tree::PathLeads::refused;
+  }
+  to->identity = identity_of(info);
+  to->path = absolute_allowed && !absolute && (pwd == nullptr || start != pwd) ? target : path;
+  return Tree::PathLeads::directory;
 }
 
 Here posix_is_here(std::string_view identity) {

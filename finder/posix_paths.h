@@ -51,6 +51,16 @@ std::string start_directory(const char* pwd);
 bool posix_destination(std::string_view chosen, const char* pwd, bool absolute_allowed, Destination* to,
                        std::string* error);
 
+/// Tree::path_destination() on POSIX: `word` with a leading "~" as `home`
+/// (nowhere when that is not set), joined to the current directory as the
+/// shell knows it from `pwd` (see start_directory()) and taken by its
+/// names, links and all, as cd takes it. Its identity is that of the
+/// directory it leads to; its path is the word as the shell is to join it
+/// to its $PWD, or, with `absolute_allowed` where `pwd` no longer names the
+/// current directory, the absolute path.
+Tree::PathLeads posix_path_destination(std::string_view word, const char* pwd, const char* home,
+                                       bool absolute_allowed, Destination* to, std::string* error);
+
 /// Tree::is_here() on POSIX.
 Here posix_is_here(std::string_view identity);
 

@@ -217,6 +217,11 @@ bool PosixChooseTree::destination(std::string_view chosen, bool absolute_allowed
   return posix_destination(chosen, std::getenv("PWD"), absolute_allowed, to, error);
 }
 
+Tree::PathLeads PosixChooseTree::path_destination(std::string_view word, bool absolute_allowed,
+                                                  Destination* to, std::string* error) {
+  return posix_path_destination(word, std::getenv("PWD"), std::getenv("HOME"), absolute_allowed, to, error);
+}
+
 Here PosixChooseTree::is_here(std::string_view identity) { return posix_is_here(identity); }
 
 std::size_t PosixChooseTree::descriptor_limit() {

@@ -72,6 +72,8 @@ class PosixChooseTree final : public Tree {
   std::unique_ptr<ReadAhead> make_read_ahead(int workers, bool walk_reads, std::size_t narrow) override;
   bool destination(std::string_view chosen, bool absolute_allowed, Destination* to,
                    std::string* error) override;
+  PathLeads path_destination(std::string_view word, bool absolute_allowed, Destination* to,
+                             std::string* error) override;
   Here is_here(std::string_view identity) override;
 
  private:

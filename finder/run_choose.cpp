@@ -11,6 +11,7 @@
 #include "control_text.h"
 #include "matcher.h"
 #include "messages.h"
+#include "path_word.h"
 #include "read_ahead.h"
 #include "search.h"
 #include "shell_text.h"
@@ -116,6 +117,20 @@ class Run {
   }
 
   ExitStatus choose(const CommandLine& line) {
+    if (line.words.size() == 1 && is_path_word(line.words[0], tree_.separator() == '\\')) {
+      Destination to;
+      std::string error;
+      const bool identity = line.identity || relayed(line.shell);
+      switch (tree_.path_destination(line.words[0], identity, &to, &error)) {
+        case Tree::PathLeads::directory:
+          return enter(to, identity);
+        case Tree::PathLeads::refused:
+          say(error);
+          return ExitStatus::failure;
+        case Tree::PathLeads::nowhere:
+          break;
+      }
+    }
     Outcome outcome;
     try {
       const Matcher matcher(line.words);
@@ -176,7 +191,8 @@ class Run {
         if (outcome.start_unreadable && outcome.unreadable == 1) {
           say(unreadable_start_message());
         } else {
-          say(no_candidate_message(words));
+          say(no_candidate_message(words,
+                                   words.size() == 1 && is_path_word(words[0], tree_.separator() == '\\')));
           say_unreadable(outcome);
         }
         return ExitStatus::failure;
@@ -191,19 +207,7 @@ class Run {
           say(error);
           return ExitStatus::failure;
         }
-        // A shell function is told the identity to confirm, and where to go.
-        if (relayed(shell_)) {
-          if (console_.write_out("=" + to.identity + "\n@" + to.path + "\n")) return ExitStatus::success;
-          say("cannot write the chosen directory");
-          return ExitStatus::failure;
-        }
-        const std::string written = identity ? to.identity + "\n" + to.path : to.path;
-        if (console_.write_path(console_.out_is_terminal() ? written + std::string(console_.line_end())
-                                                           : written)) {
-          return ExitStatus::success;
-        }
-        say("cannot write the chosen directory");
-        return ExitStatus::failure;
+        return enter(to, identity);
       }
       case Outcome::nothing:
         // The user left without a pick: perhaps for want of what was not read.
@@ -213,6 +217,24 @@ class Run {
         say(outcome.error);
         return session_.picker_missing() ? ExitStatus::no_picker : ExitStatus::failure;
     }
+    return ExitStatus::failure;
+  }
+
+  // Writes the path of `to`, alone (after its identity, with
+  // `identity`), for the caller to enter.
+  ExitStatus enter(const Destination& to, bool identity) {
+    // A shell function is told the identity to confirm, and where to go.
+    if (relayed(shell_)) {
+      if (console_.write_out("=" + to.identity + "\n@" + to.path + "\n")) return ExitStatus::success;
+      say("cannot write the chosen directory");
+      return ExitStatus::failure;
+    }
+    const std::string written = identity ? to.identity + "\n" + to.path : to.path;
+    if (console_.write_path(console_.out_is_terminal() ? written + std::string(console_.line_end())
+                                                       : written)) {
+      return ExitStatus::success;
+    }
+    say("cannot write the chosen directory");
     return ExitStatus::failure;
   }
 
@@ -236,6 +258,15 @@ class Run {
 
 std::unique_ptr<ReadAhead> Tree::make_read_ahead(int workers, bool walk_reads, std::size_t narrow) {
   return std::make_unique<ReadAhead>([this] { return make_lister(); }, workers, walk_reads, narrow);
+}
+
+Tree::PathLeads Tree::path_destination(std::string_view word, bool absolute_allowed, Destination* to,
+                                       std::string* error) {
+  (void)word;
+  (void)absolute_allowed;
+  (void)to;
+  (void)error;
+  return PathLeads::nowhere;
 }
 
 bool Tree::destination(std::string_view chosen, bool absolute_allowed, Destination* to, std::string* error) {

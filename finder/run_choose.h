@@ -121,6 +121,22 @@ class Tree {
   virtual bool destination(std::string_view chosen, bool absolute_allowed, Destination* to,
                            std::string* error);
 
+  /// What a lone word that reads as a path (path_word.h) leads to.
+  enum class PathLeads {
+    directory,  // a directory, to be entered
+    nowhere,    // no directory: the word is searched for instead
+    refused,    // a directory that cannot be entered
+  };
+
+  /// Where `word`, a lone word that reads as a path, leads as the caller's
+  /// cd would take it (a leading "~" the user's home): with `directory`,
+  /// `*to` says how the caller is to enter it, as destination() does, its
+  /// path already in the form the caller takes (no PathWriter's); with
+  /// `refused`, `*error` says why it cannot be entered. `nowhere` unless
+  /// overridden.
+  virtual PathLeads path_destination(std::string_view word, bool absolute_allowed, Destination* to,
+                                     std::string* error);
+
   /// Whether the current directory is the one `identity` (from
   /// destination()) names; unknown unless overridden.
   virtual Here is_here(std::string_view identity) {

@@ -8,6 +8,7 @@
 
 #include "cmd_call.h"
 #include "cpu_count.h"
+#include "path_word.h"
 #include "read_ahead.h"
 #include "setting_path.h"
 #include "windows_cmd_folder.h"
@@ -115,6 +116,29 @@ Here WindowsChooseTree::is_here(std::string_view identity) { return windows_is_h
 std::unique_ptr<Lister> WindowsChooseTree::make_lister() {
   if (!tree_) tree_ = std::make_unique<WindowsTree>(here_);
   return std::make_unique<StoppableLister>(tree_->lister());
+}
+
+Tree::PathLeads WindowsChooseTree::path_destination(std::string_view word, bool absolute_allowed,
+                                                    Destination* to, std::string* error) {
+  (void)absolute_allowed;
+  std::string path;
+  if (!with_home(word, to_utf8(environment_variable(L"USERPROFILE")), &path)) return PathLeads::nowhere;
+  // The whole path, as cmd's cd takes the word from here: by its names.
+  const std::wstring given = to_utf16(path);
+  std::vector<wchar_t> full(32768);
+  const DWORD units = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (units == 0 || units >= full.size()) return PathLeads::nowhere;
+  const std::wstring whole(full.data(), units);
+  const DWORD attributes = GetFileAttributesW(whole.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return PathLeads::nowhere;
+  }
+  if (!to_code_page(console_code_page(), to_utf8(whole), to->path)) {
+    *error = "cannot enter '" + std::string(word) + "': the console's code page cannot hold its path";
+    return PathLeads::refused;
+  }
+  to->identity.clear();
+  return PathLeads::directory;
 }
 
 std::string WindowsEnvironment::variable(std::string_view name) {

@@ -6,15 +6,12 @@
 // when it is given.
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "child_process.h"
@@ -498,12 +495,7 @@ TEST(Choose, WithoutDescriptorThreeThePagesGoToStandardError) {
 // is given (KAV_WINDOWS_CHOOSE, KAV_WINDOWS_PICKER): the rows above that
 // hold there, on a tree of names Windows can hold. Wine gives the programs
 // no console, so the picker's pages come on standard error, and the code
-// page is the ANSI one, 1252.
-const char* windows_program(const char* variable) {
-  const char* path = std::getenv(variable);
-  return path != nullptr && *path != '\0' ? path : nullptr;
-}
-
+// page is the ANSI one, 1252 (choose_support.h runs them).
 void make_windows_tree(const std::string& tree) {
   for (const char* name : {"a b", "x&y", "100%pure", "e!f", "g(h)", "caf\xc3\xa9", "it's", "-x"}) {
     fs::create_directories(tree + "/" + name + "/" + name);
@@ -514,72 +506,7 @@ void make_windows_tree(const std::string& tree) {
   }
 }
 
-// Where Wine keeps %TEMP% for this user.
-std::string wine_temp() {
-  const char* prefix = std::getenv("WINEPREFIX");
-  const passwd* user = ::getpwuid(::getuid());
-  return std::string(prefix != nullptr ? prefix : "") + "/drive_c/users/" +
-         (user != nullptr ? user->pw_name : "") + "/Temp";
-}
-
-// kav's private folders in `temp`; other tests of the same Wine may be
-// running at the same time, so a run is judged by the folders it adds.
-std::vector<std::string> kav_folders_in(const std::string& temp) {
-  std::vector<std::string> folders;
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(temp, ignored)) {
-    if (entry.path().filename().string().rfind(".kav.", 0) == 0) folders.push_back(entry.path().filename());
-  }
-  std::sort(folders.begin(), folders.end());
-  return folders;
-}
-
-std::vector<std::string> added(const std::vector<std::string>& before,
-                               const std::vector<std::string>& after) {
-  std::vector<std::string> more;
-  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(more));
-  return more;
-}
-
-// `text` as the Windows programs write it: CR LF line ends, and with
-// `paths` a backslash between names.
-std::string on_windows(const std::string& text, bool paths) {
-  std::string written;
-  for (const char c : text) {
-    if (c == '\n') {
-      written += "\r\n";
-    } else {
-      written += paths && c == '/' ? '\\' : c;
-    }
-  }
-  return written;
-}
-
 class WindowsChooseRows : public ::testing::TestWithParam<Choose> {};
-
-bool have_windows_build() {
-  return windows_program("KAV_WINDOWS_CHOOSE") != nullptr && windows_program("KAV_WINDOWS_PICKER") != nullptr;
-}
-
-// Runs kav_choose.exe under Wine in `tree` with `args`, `replies` on its
-// standard input and `environment` added, and checks that it leaves no
-// private folder behind.
-ChildRun run_under_wine(const std::string& tree, const std::vector<std::string>& args,
-                        const std::string& replies, const std::vector<std::string>& environment = {}) {
-  ChildSetup setup;
-  setup.command = {"setarch", "-R", "wine", windows_program("KAV_WINDOWS_CHOOSE")};
-  setup.command.insert(setup.command.end(), args.begin(), args.end());
-  setup.dir = tree;
-  setup.input = replies;
-  // The picker is found beside kav_choose.exe, as the zip has them.
-  setup.environment = {"KAV_PICKER"};
-  setup.environment.insert(setup.environment.end(), environment.begin(), environment.end());
-  const std::vector<std::string> before = kav_folders_in(wine_temp());
-  ChildRun run = run_picker(setup);
-  EXPECT_EQ(added(before, kav_folders_in(wine_temp())), std::vector<std::string>{})
-      << "the private folder is removed";
-  return run;
-}
 
 TEST_P(WindowsChooseRows, RunUnderWine) {
   if (!have_windows_build()) GTEST_SKIP() << "no Windows build given";

@@ -3,16 +3,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 #include "picker_text.h"
 
@@ -189,6 +193,75 @@ bool closed_within(int fd, int seconds) {
     if (::read(fd, bytes, sizeof bytes) <= 0) return true;
   }
   return false;
+}
+
+namespace {
+
+// Where Wine keeps %TEMP% for this user.
+std::string wine_temp() {
+  const char* prefix = std::getenv("WINEPREFIX");
+  const passwd* user = ::getpwuid(::getuid());
+  return std::string(prefix != nullptr ? prefix : "") + "/drive_c/users/" +
+         (user != nullptr ? user->pw_name : "") + "/Temp";
+}
+
+// kav's private folders in `temp`; other tests of the same Wine may be
+// running at the same time, so a run is judged by the folders it adds.
+std::vector<std::string> kav_folders_in(const std::string& temp) {
+  std::vector<std::string> folders;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(temp, ignored)) {
+    if (entry.path().filename().string().rfind(".kav.", 0) == 0) folders.push_back(entry.path().filename());
+  }
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+std::vector<std::string> added(const std::vector<std::string>& before,
+                               const std::vector<std::string>& after) {
+  std::vector<std::string> more;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(more));
+  return more;
+}
+
+}  // namespace
+
+const char* windows_program(const char* variable) {
+  const char* path = std::getenv(variable);
+  return path != nullptr && *path != '\0' ? path : nullptr;
+}
+
+bool have_windows_build() {
+  return windows_program("KAV_WINDOWS_CHOOSE") != nullptr && windows_program("KAV_WINDOWS_PICKER") != nullptr;
+}
+
+std::string on_windows(const std::string& text, bool paths) {
+  std::string written;
+  for (const char c : text) {
+    if (c == '\n') {
+      written += "\r\n";
+    } else {
+      written += paths && c == '/' ? '\\' : c;
+    }
+  }
+  return written;
+}
+
+ChildRun run_under_wine(const std::string& tree, const std::vector<std::string>& args,
+                        const std::string& replies, const std::vector<std::string>& environment) {
+  ChildSetup setup;
+  setup.command = {"setarch", "-R", "wine", windows_program("KAV_WINDOWS_CHOOSE")};
+  setup.command.insert(setup.command.end(), args.begin(), args.end());
+  setup.dir = tree;
+  setup.input = replies;
+  // The picker is found beside kav_choose.exe, as the zip has them.
+  setup.environment = {"KAV_PICKER"};
+  setup.environment.insert(setup.environment.end(), environment.begin(), environment.end());
+  const std::vector<std::string> before = kav_folders_in(wine_temp());
+  ChildRun run = run_picker(setup);
+  EXPECT_EQ(added(before, kav_folders_in(wine_temp())), std::vector<std::string>{})
+      << "the private folder is removed";
+  return run;
 }
 
 }  // namespace kavtest

@@ -137,6 +137,27 @@ std::string mixedcase_page();
 /// closed it, or died.
 bool closed_within(int fd, int seconds);
 
+// The same program built for Windows, run under Wine when the cross build
+// is given (KAV_WINDOWS_CHOOSE, KAV_WINDOWS_PICKER).
+
+/// The path in the environment variable `variable`; null when it is unset
+/// or empty.
+const char* windows_program(const char* variable);
+
+/// Whether both Windows programs are given.
+bool have_windows_build();
+
+/// `text` as the Windows programs write it: CR LF line ends, and with
+/// `paths` a backslash between names.
+std::string on_windows(const std::string& text, bool paths);
+
+/// Runs kav_choose.exe under Wine in `tree` with `args`, `replies` on its
+/// standard input and `environment` added ("NAME=value", or "NAME" to
+/// unset), the picker found beside it, and checks that it leaves no
+/// private folder behind.
+ChildRun run_under_wine(const std::string& tree, const std::vector<std::string>& args,
+                        const std::string& replies, const std::vector<std::string>& environment = {});
+
 }  // namespace kavtest
 
 #endif  // KAV_TESTS_CHOOSE_SUPPORT_H_

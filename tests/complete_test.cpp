@@ -34,6 +34,17 @@ TEST(Complete, TakesTheCandidatesOfEveryWordTyped) {
   EXPECT_EQ(complete_in(tree, {"parser", "s"}, 100), (Names{"src", "sx", "style"}));
 }
 
+// A word with slashes is completed whole: the names it covers, from the
+// end of each candidate's path, as the word would be typed again.
+TEST(Complete, AWordWithSlashesGetsAsManyNames) {
+  VirtualTree tree;
+  for (const char* path : {"crates/bevy_pbr", "x/crates/bevy_ui", "x/crates/bevy_pbr", "crates/y/bevy_z"}) {
+    tree.add(path);
+  }
+  EXPECT_EQ(complete_in(tree, {"crates/bevy"}, 100), (Names{"crates/bevy_pbr", "crates/bevy_ui"}));
+  EXPECT_EQ(complete_in(tree, {"x", "crates/bevy_u"}, 100), (Names{"crates/bevy_ui"}));
+}
+
 // A bounded listing reads only the levels it needs: here the first level
 // holds enough names, so nothing below it is opened.
 TEST(Complete, StopsReadingOnceItHasEnoughNames) {

@@ -103,7 +103,8 @@ class StubConsole : public Console {
   bool with_writer = false;
 };
 
-// A tree in memory, counting the listers made of it.
+// A tree in memory, counting the listers made of it; a word that reads as
+// a path leads where `leads` says, and is noted.
 class StubTree : public Tree {
  public:
   char separator() const override { return '/'; }
@@ -111,9 +112,18 @@ class StubTree : public Tree {
     ++listers;
     return std::make_unique<VirtualTree>(in_memory);
   }
+  PathLeads path_destination(std::string_view word, bool, Destination* to, std::string* error) override {
+    asked.emplace_back(word);
+    to->path = "as cd takes " + std::string(word);
+    to->identity = "id";
+    *error = "cannot enter " + std::string(word);
+    return leads;
+  }
 
   VirtualTree in_memory;
   int listers = 0;
+  PathLeads leads = PathLeads::nowhere;
+  std::vector<std::string> asked;
 };
 
 // KAV_OPTIONS alone, an interruption and a clock moved by hand.
@@ -155,6 +165,73 @@ TEST(RunChoose, OneCandidateIsWrittenAloneWithSuccess) {
   EXPECT_EQ(run(platform, {"er"}), ExitStatus::success);
   EXPECT_EQ(platform.console.out, "deep/er");
   EXPECT_EQ(platform.console.err, "");
+}
+
+// A lone word that reads as a path is entered without a walk where it
+// leads to a directory, and searched for where it leads nowhere; any
+// other word, or several, are never asked about.
+TEST(RunChoose, ALonePathWordIsEnteredAsCdTakesIt) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Tree::PathLeads leads;
+    ExitStatus status;
+    std::string out;
+    std::string err;
+    std::vector<std::string> asked;
+    int listers;
+  };
+  const Case cases[] = {
+      {{"../up"}, Tree::PathLeads::directory, ExitStatus::success, "as cd takes ../up", "", {"../up"}, 0},
+      {{"--identity", "~"},
+       Tree::PathLeads::directory,
+       ExitStatus::success,
+       "id\nas cd takes ~",
+       "",
+       {"~"},
+       0},
+      {{"-d", "1", "/etc"},
+       Tree::PathLeads::refused,
+       ExitStatus::failure,
+       "",
+       "kav: cannot enter /etc\n",
+       {"/etc"},
+       0},
+      // Searched for as typed, its "." a name's part like any other.
+      {{"./x/up"},
+       Tree::PathLeads::nowhere,
+       ExitStatus::failure,
+       "",
+       "kav: " + no_candidate_message({"./x/up"}, true) + "\n",
+       {"./x/up"},
+       1},
+      {{"~/up"},
+       Tree::PathLeads::nowhere,
+       ExitStatus::failure,
+       "",
+       "kav: " + no_candidate_message({"~/up"}, true) + "\n",
+       {"~/up"},
+       1},
+      {{"x/up"}, Tree::PathLeads::directory, ExitStatus::success, "x/up", "", {}, 1},
+      {{"..", "up"},
+       Tree::PathLeads::directory,
+       ExitStatus::failure,
+       "",
+       "kav: " + no_candidate_message({"..", "up"}) + "\n",
+       {},
+       1},
+      {{"--", "./x"}, Tree::PathLeads::directory, ExitStatus::success, "as cd takes ./x", "", {"./x"}, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string name = ::testing::PrintToString(c.arguments);
+    StubPlatform platform;
+    platform.tree.in_memory.add("x/up");
+    platform.tree.leads = c.leads;
+    EXPECT_EQ(run(platform, c.arguments), c.status) << name;
+    EXPECT_EQ(platform.console.out, c.out) << name;
+    EXPECT_EQ(platform.console.err, c.err) << name;
+    EXPECT_EQ(platform.tree.asked, c.asked) << name;
+    EXPECT_EQ(platform.tree.listers, c.listers) << name;
+  }
 }
 
 TEST(RunChoose, AnUnreadableStartIsSaidAsSuch) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bats
 # What people type, in every shell kav has a file for, typed in tmux as a
-# person would: Ctrl-D at the picker's prompt leaves like q. Needs tmux,
+# person would: Ctrl-D at the picker's prompt leaves like q; a word with
+# slashes finds the names at the end of a path, and a path is entered as
+# cd enters it. Needs tmux,
 # KAV_CHOOSE and KAV_PICKER; KAV_PWSH and KAV_NU name PowerShell and
 # nushell, or are empty where they are not installed (their part is then
 # skipped, and says so).
@@ -15,6 +17,7 @@ setup() {
   # Two pages of leaves.
   local i
   for i in $(seq -w 0 14); do mkdir -p "$TREE/leaves/leaf$i"; done
+  mkdir -p "$TREE/crates/bevy_pbr" "$TREE/other/bevy_pbr"
   SOCKETS=()
 }
 
@@ -92,6 +95,26 @@ where_now() {
     tmux -L "$SOCKET" send-keys C-d
     [ "$(where_now)" = "1 $TREE" ] || { echo "in $shell"; screen; return 1; }
     ! screen | grep -qF 'leaves/leaf10' || { echo "in $shell, the next page came"; screen; return 1; }
+    nothing_left || { echo "in $shell"; return 1; }
+    stop_tmux
+  done
+  [ "${#tested[@]}" = "${#SHELLS[@]}" ] ||
+    echo "# not installed, so not tried: $(printf '%s\n' "${SHELLS[@]}" "${tested[@]}" | sort | uniq -u | tr '\n' ' ')" >&3
+}
+
+@test "a word with slashes, and a path, go where they say, in every shell" {
+  local shell tested=() step
+  # What is typed, and where it must lead: the home is the test's own.
+  local steps=("kav crates/bevy_pbr|$TREE/crates/bevy_pbr" "kav ../../other|$TREE/other" "kav ..|$TREE"
+    "kav ~|$BATS_TEST_TMPDIR" "kav ./tree/leaves/|$TREE/leaves")
+  for shell in "${SHELLS[@]}"; do
+    shell_there "$shell" || continue
+    tested+=("$shell")
+    start_session "$shell"
+    for step in "${steps[@]}"; do
+      type_command "${step%%|*}"
+      [ "$(where_now)" = "0 ${step#*|}" ] || { echo "in $shell: ${step%%|*}"; screen; return 1; }
+    done
     nothing_left || { echo "in $shell"; return 1; }
     stop_tmux
   done
