@@ -62,6 +62,24 @@ bool set_one_file_system(std::string_view /*name*/, const std::string& /*value*/
   return true;
 }
 
+bool set_hidden(std::string_view /*name*/, const std::string& /*value*/, CommandLine* line,
+                std::string* /*error*/) {
+  line->limits.hidden = true;
+  return true;
+}
+
+bool set_follow(std::string_view /*name*/, const std::string& /*value*/, CommandLine* line,
+                std::string* /*error*/) {
+  line->limits.follow = true;
+  return true;
+}
+
+bool set_first(std::string_view /*name*/, const std::string& /*value*/, CommandLine* line,
+               std::string* /*error*/) {
+  line->first = true;
+  return true;
+}
+
 bool forget_skips(std::string_view /*name*/, const std::string& /*value*/, CommandLine* line,
                   std::string* /*error*/) {
   line->limits.skip.clear();
@@ -114,6 +132,17 @@ constexpr Option kOptions[] = {
     {"-x", "--one-file-system", "", OptionValue::none, OptionPlace::among,
      "not into another file system than this one's", set_one_file_system},
 #endif
+    {"-H", "--hidden", "", OptionValue::none, OptionPlace::among,
+     "into hidden directories too, and offer them", set_hidden},
+#ifdef _WIN32
+    {"-L", "--follow", "", OptionValue::none, OptionPlace::among,
+     "(links and junctions are passed over anyway)", set_follow},
+#else
+    {"-L", "--follow", "", OptionValue::none, OptionPlace::among,
+     "through symbolic links to directories too, into\neach directory once", set_follow},
+#endif
+    {"-1", "--first", "", OptionValue::none, OptionPlace::among,
+     "go to the first candidate at once, with no page", set_first},
     {"", "--skip", "NAME", OptionValue::name, OptionPlace::among,
      "do not go into directories named NAME, in any case\n(they can still be candidates); may be given again",
      add_skip},
@@ -123,7 +152,7 @@ constexpr Option kOptions[] = {
     {"", "--version", "", OptionValue::none, OptionPlace::first, "show the version", ask_version},
     {"", "--startup", "", OptionValue::none, OptionPlace::first, "show the lines that load kav in each shell",
      ask_startup},
-    {"", "--", "", OptionValue::none, OptionPlace::words, "the words begin here: kav -- -x looks for \"-x\"",
+    {"", "--", "", OptionValue::none, OptionPlace::words, "all after it are words: kav -- -x looks for \"-x\"",
      nullptr},
     {"", "--identity", "", OptionValue::none, OptionPlace::shell, "", ask_identity},
     {"", "--shell", "SHELL", OptionValue::shell, OptionPlace::shell, "", set_shell},
@@ -149,6 +178,10 @@ bool read_option(const std::vector<std::string>& arguments, std::size_t* at, boo
     has_value = true;
   }
   const Option* option = find_option(name);
+  if (option != nullptr && option->place == OptionPlace::first && typed) {
+    *error = argument + " goes first, alone: kav " + argument;
+    return false;
+  }
   const bool known = option != nullptr && (option->place == OptionPlace::among ||
                                            (for_shell && option->place == OptionPlace::shell));
   if (!known || (has_value && option->value == OptionValue::none)) {
@@ -246,21 +279,27 @@ enum class Reading {
   complete_shell,  // --complete SHELL: the answer for the last word typed
 };
 
-// Reads the options of `arguments` from `*at` on into `line`, and moves
-// *at to the first word. Returns false, saying why in `error`, when one is
-// wrong. When completing, the last argument is the word being completed:
-// where an option may stand, the options that begin with it are offered
-// (and, asked by a number, they alone); when it is an option's value,
-// nothing is (line->most is 0).
+// Reads the arguments from `*at` on into `line`: the options, which may
+// stand anywhere before a "--", and the words, every other argument and
+// every one after the "--". Returns false, saying why in `error`, when an
+// option is wrong. The options of the shell functions count only before
+// the first word. When completing, the last argument is the word being
+// completed: where an option may stand, the options that begin with it are
+// offered (and, asked by a number, they alone); when it is an option's
+// value, nothing is (line->most is 0); else it is the last word.
 bool read_options(const std::vector<std::string>& arguments, std::size_t* at, Reading reading,
                   CommandLine* line, std::string* error) {
   const std::size_t first = *at;
   while (*at < arguments.size()) {
     const std::string& argument = arguments[*at];
-    if (reading != Reading::choose && *at + 1 == arguments.size()) {
+    if (reading != Reading::choose && *at + 1 == arguments.size() && !line->after_dashes) {
       // The word being completed, where an option may stand.
       line->place.option_may_stand = true;
-      if (argument.empty() || argument[0] != '-') return true;
+      if (argument.empty() || argument[0] != '-') {
+        line->words.push_back(argument);
+        ++*at;
+        return true;
+      }
       for (std::string& name : option_names_beginning(argument, *at == first)) {
         const Option* option = find_option(name);
         line->offered.push_back(
@@ -268,17 +307,24 @@ bool read_options(const std::vector<std::string>& arguments, std::size_t* at, Re
       }
       if (reading == Reading::complete_names) {
         line->action = CommandLine::complete_options;
+        line->words.clear();
         for (OfferedOption& option : line->offered) line->words.push_back(std::move(option.name));
         line->offered.clear();
       }
       return true;
     }
-    if (!is_option(argument)) return true;
+    if (line->after_dashes || !is_option(argument)) {
+      line->words.push_back(argument);
+      ++*at;
+      continue;
+    }
     if (argument == "--") {
       ++*at;
-      return true;
+      line->after_dashes = true;
+      continue;
     }
-    if (!read_option(arguments, at, reading == Reading::choose, line, error, true)) return false;
+    if (!read_option(arguments, at, reading == Reading::choose && line->words.empty(), line, error, true))
+      return false;
     // The word being completed is an option's value: nothing to offer.
     if (reading != Reading::choose && *at == arguments.size()) {
       if (reading == Reading::complete_names) line->action = CommandLine::complete_options;
@@ -361,7 +407,7 @@ CommandLine parse_command_line(const std::vector<std::string>& given, std::strin
     return line;
   }
   if (line.action == CommandLine::complete_options) return line;
-  line.words.assign(words->begin() + static_cast<std::ptrdiff_t>(at), words->end());
+  if (line.action == CommandLine::complete && !line.words.empty()) line.completed = line.words.back();
   for (std::string& word : line.words) trim_slashes(word);
   if (line.words.size() > kMostWords) {
     if (reading == Reading::complete_shell) {
@@ -390,7 +436,8 @@ std::string usage_text() {
       "slashes stands for names next to each other, as crates/bevy_pbr. A lone\n"
       "WORD that is a path (../x, ./x, /x, ~, ~/x, ., ..) is entered as cd\n"
       "enters it. Without WORD, every directory below is a candidate. Hidden\n"
-      "directories and symbolic links are passed over.\n"
+      "directories and symbolic links are passed over unless -H and -L say\n"
+      "otherwise; a search that finds nothing says when they hold a match.\n"
       "\n"
       "One candidate is entered at once. Several are shown ten at a time, the\n"
       "shallowest first; at the * prompt type\n"
@@ -398,7 +445,7 @@ std::string usage_text() {
       "  Enter alone         for the next ten,\n"
       "  q and Enter         to stay here (Ctrl-D or Ctrl-C too).\n"
       "\n"
-      "Options, before the words:\n";
+      "Options, anywhere before a -- (kav src -d 2 is kav -d 2 src):\n";
   for (const Option& option : options()) {
     if (option.place == OptionPlace::shell) continue;
     std::string names = "  " + usage_names(option);

@@ -28,9 +28,10 @@ namespace kav {
 /// follow, at most N: those of directories, or, when the last word stands
 /// where an option may and begins with a dash, those of the options (and
 /// none when it is an option's value). -h, --help, --version and --startup count only
-/// first, and whatever follows them is ignored. The options come before the
-/// words: the first argument that is no option, or the one after "--", is
-/// the first word, and every later one is a word too. node_modules is
+/// first, and whatever follows them is ignored. The options may stand
+/// anywhere before a "--", before the words, between them or after them
+/// (`kav src -d 2` is `kav -d 2 src`); every other argument is a word, and
+/// every one after the "--" too. node_modules is
 /// skipped until --no-skip says otherwise. Slashes at the end of a word or
 /// a NAME are taken off, unless it is nothing but slashes.
 ///
@@ -50,6 +51,9 @@ struct CommandLine {
   WalkLimits limits;                   // for choose and complete
   std::size_t most = 0;                // for complete
   bool identity = false;               // for choose: --identity, the chosen directory's identity first
+  bool after_dashes = false;           // the words came after "--": each is a word, never a path (path_word.h)
+  bool first = false;                  // for choose: -1, straight to the first candidate, with no picker
+  std::string completed;               // for complete: the last word as typed, its slashes kept
   std::string here;                    // for is_here: the identity to compare the current directory with
   std::string error;                   // for a usage error
   Shell shell = Shell::sh;             // the calling shell, as --shell or --complete names it

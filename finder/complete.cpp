@@ -13,7 +13,11 @@ class Names : public CandidateSink {
  public:
   Names(std::size_t most, char separator, std::size_t last_names, const std::function<bool()>& time_is_up,
         PathWriter* writer)
-      : most_(most), separator_(separator), last_names_(last_names), time_is_up_(time_is_up), writer_(writer) {}
+      : most_(most),
+        separator_(separator),
+        last_names_(last_names),
+        time_is_up_(time_is_up),
+        writer_(writer) {}
 
   bool candidate(std::string_view path, bool enterable) override {
     // As the search: not a path the user may not enter.

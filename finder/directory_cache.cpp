@@ -203,6 +203,13 @@ class Count final : public EntrySink {
     sink_.directory(name);
     ++directories;
   }
+  bool hidden_wanted() const override { return sink_.hidden_wanted(); }
+  void passed_over(std::string_view name, bool link) override { sink_.passed_over(name, link); }
+  bool following() const override { return sink_.following(); }
+  void directory_at(std::string_view name, const DirectoryId& id) override {
+    sink_.directory_at(name, id);
+    ++directories;
+  }
   void ended(OpenDirectory& open) override { sink_.ended(open); }
   std::size_t directories = 0;
 

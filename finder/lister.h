@@ -85,6 +85,34 @@ class EntrySink {
   /// (or, on Windows, any other reparse point).
   virtual void directory(std::string_view name) = 0;
 
+  /// Whether it wants hidden directories too, where the lister knows more
+  /// of what is hidden than a name's leading dot (Windows' hidden and
+  /// system attributes); asked once for each directory listed.
+  virtual bool hidden_wanted() const { return false; }
+
+  /// Whether it wants symbolic links to directories too, and every
+  /// directory told with its identity, through directory_at() (where a
+  /// lister can follow links and tell identities; one that cannot gives
+  /// directory() as before); asked once for each directory listed.
+  virtual bool following() const { return false; }
+
+  /// An entry passed over that more might be found through, as the listing
+  /// itself tells it, at no cost beyond it: a directory whose name was not
+  /// wanted (`link` false; on Windows, one hidden by its attributes too), or
+  /// a wanted one that is a symbolic link, not followed (`link` true).
+  /// Unless overridden, nothing is done with it.
+  virtual void passed_over(std::string_view name, bool link) {
+    (void)name;
+    (void)link;
+  }
+
+  /// With following(): a wanted entry that leads to a directory, a plain
+  /// one or through a symbolic link, and that directory's identity.
+  virtual void directory_at(std::string_view name, const DirectoryId& id) {
+    (void)id;
+    directory(name);
+  }
+
   /// After the last entry (or a read error), while the directory is still
   /// open, by a lister that can say more of its entries than their names.
   virtual void ended(OpenDirectory& open) { (void)open; }

@@ -36,6 +36,20 @@ std::string no_candidate_message(const std::vector<std::string>& words, bool pat
   return "no directory below here has " + quoted(last) + where + below(words);
 }
 
+std::string passed_over_message(PassedOver what, long count, std::string_view command) {
+  const bool one = count == 1;
+  std::string message = std::to_string(count);
+  switch (what) {
+    case PassedOver::hidden:
+      message += one ? " hidden directory matches: " : " hidden directories match: ";
+      break;
+    case PassedOver::linked:
+      message += one ? " directory through a link matches: " : " directories through links match: ";
+      break;
+  }
+  return message.append(command);
+}
+
 std::string searched_for(const std::vector<std::string>& words) {
   if (no_words(words)) return "any name";
   return quoted(words.back()) + below(words);

@@ -16,6 +16,16 @@ namespace kav {
 /// lone word reads as a path and leads to no directory either.
 std::string no_candidate_message(const std::vector<std::string>& words, bool path_word = false);
 
+/// What a search passed over that it could have gone into.
+enum class PassedOver {
+  hidden,  // hidden directories (-H)
+  linked,  // symbolic links to directories (-L)
+};
+
+/// For a search that found nothing: `count` candidates lie where it did
+/// not go, as `what` says, and `command` would find them.
+std::string passed_over_message(PassedOver what, long count, std::string_view command);
+
 /// What a search for `words` looks for, as the messages quote it: "'src'",
 /// "'src' below 'parser'".
 std::string searched_for(const std::vector<std::string>& words);

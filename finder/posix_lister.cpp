@@ -23,8 +23,9 @@ namespace kav {
 namespace {
 
 // O_NOFOLLOW: a directory swapped for a link since it was listed is not
-// entered.
+// entered; where links are followed, none is refused.
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kFollowingFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 bool is_directory_here(int dir, const char* name) {
   struct stat info {};
@@ -77,10 +78,10 @@ DirectoryAccess::Opened failure(int error) {
   }
 }
 
-DirectoryAccess::Opened open_one(int base, const char* name, DirectoryAccess::Handle* opened) {
+DirectoryAccess::Opened open_one(int base, const char* name, bool follow, DirectoryAccess::Handle* opened) {
   int fd = -1;
   do {
-    fd = ::openat(base, name, kOpenFlags);
+    fd = ::openat(base, name, follow ? kFollowingFlags : kOpenFlags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return failure(errno);
   *opened = fd;
@@ -107,7 +108,17 @@ void grow_descriptor_table(std::size_t highest) {
 
 }  // namespace
 
-PosixTree::PosixTree(std::size_t budget) : parts_(std::make_shared<Parts>(budget)) {
+// Where links are followed: tells `sink` of the entry `name` of `dir`,
+// whose type the listing gave as `type`, when it leads to a directory,
+// with that directory's identity.
+void directory_through(int dir, const char* name, unsigned char type, EntrySink& sink) {
+  if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN) return;
+  struct stat info {};
+  if (::fstatat(dir, name, &info, 0) == 0 && S_ISDIR(info.st_mode))
+    sink.directory_at(name, identity_of(info));
+}
+
+PosixTree::PosixTree(std::size_t budget, bool follow) : parts_(std::make_shared<Parts>(budget, follow)) {
   grow_descriptor_table(budget + kReservedDescriptors);
 }
 
@@ -116,14 +127,14 @@ std::size_t PosixDirectories::longest() const { return PATH_MAX - 1; }
 DirectoryAccess::Opened PosixDirectories::open(const Handle* base, std::string_view relative,
                                                Handle* opened) {
   const int from = base != nullptr ? static_cast<int>(*base) : AT_FDCWD;
-  if (relative.empty()) return open_one(from, ".", opened);
+  if (relative.empty()) return open_one(from, ".", follow_, opened);
   const std::string names(relative);
-  if (names.find('/') == std::string::npos) return open_one(from, names.c_str(), opened);
+  if (names.find('/') == std::string::npos) return open_one(from, names.c_str(), follow_, opened);
 #ifdef __linux__
   if (!no_openat2_.load(std::memory_order_relaxed)) {
     open_how how{};
-    how.flags = static_cast<unsigned>(kOpenFlags);
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    how.flags = static_cast<unsigned>(follow_ ? kFollowingFlags : kOpenFlags);
+    how.resolve = follow_ ? RESOLVE_NO_MAGICLINKS : RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     long fd = -1;
     do {
       fd = ::syscall(SYS_openat2, from, names.c_str(), &how, sizeof how);
@@ -144,7 +155,7 @@ DirectoryAccess::Opened PosixDirectories::open(const Handle* base, std::string_v
     const std::size_t end = names.find('/', begin);
     const std::string name = names.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
     Handle next = -1;
-    const Opened result = open_one(at, name.c_str(), &next);
+    const Opened result = open_one(at, name.c_str(), follow_, &next);
     if (at != from) ::close(at);
     if (result != Opened::yes) return result;
     at = static_cast<int>(next);
@@ -193,6 +204,7 @@ bool PosixDirectories::enterable(Handle handle, std::string_view name) {
 bool PosixDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& open) {
   const int dir = static_cast<int>(handle);
   if (!entered(dir, sink, open)) return true;
+  const bool following = follow_ && sink.following();
   alignas(8) char buffer[32 * 1024];
   for (;;) {
     const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
@@ -206,9 +218,16 @@ bool PosixDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& open)
       const char* name = entry->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       const std::string_view view(name);
-      if (!sink.wanted(view)) continue;
-      if (entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && is_directory_here(dir, name))) {
+      if (!sink.wanted(view)) {
+        if (entry->d_type == DT_DIR) sink.passed_over(view, false);
+        continue;
+      }
+      if (following) {
+        directory_through(dir, name, entry->d_type, sink);
+      } else if (entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && is_directory_here(dir, name))) {
         sink.directory(view);
+      } else if (entry->d_type == DT_LNK) {
+        sink.passed_over(view, true);
       }
     }
   }
@@ -217,6 +236,7 @@ bool PosixDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& open)
 bool PosixDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& open) {
   const int dir = static_cast<int>(handle);
   if (!entered(dir, sink, open)) return true;
+  const bool following = follow_ && sink.following();
   const int own = ::dup(dir);
   if (own < 0) return false;
   DIR* stream = ::fdopendir(own);
@@ -229,14 +249,26 @@ bool PosixDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& open)
     const char* name = entry->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     const std::string_view view(name);
+#ifdef DT_DIR
+    if (!sink.wanted(view) && entry->d_type == DT_DIR) sink.passed_over(view, false);
+    if (!following && sink.wanted(view) && entry->d_type == DT_LNK) sink.passed_over(view, true);
+#endif
     if (sink.wanted(view)) {
 #ifdef DT_DIR
       const bool directory =
           entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && is_directory_here(dir, name));
+      if (following) {
+        directory_through(dir, name, entry->d_type, sink);
+      } else if (directory) {
+        sink.directory(view);
+      }
 #else
-      const bool directory = is_directory_here(dir, name);
+      if (following) {
+        directory_through(dir, name, DT_UNKNOWN, sink);
+      } else if (is_directory_here(dir, name)) {
+        sink.directory(view);
+      }
 #endif
-      if (directory) sink.directory(view);
     }
     errno = 0;
   }

@@ -17,7 +17,7 @@ namespace kav {
 
 /// The directories below the current one, on POSIX, as descriptors. A
 /// directory is opened relative to a descriptor of an ancestor and never
-/// through a link (on Linux several names at once with openat2, which
+/// through a link, unless links are followed (on Linux several names at once with openat2, which
 /// refuses links on the way; elsewhere, or where the kernel has no
 /// openat2, one name at a time). An entry's type comes from the listing
 /// itself; only when the file system does not say is it asked, of the
@@ -27,6 +27,11 @@ namespace kav {
 /// a mount's root; fstat elsewhere, where any directory may be one).
 class PosixDirectories final : public DirectoryAccess {
  public:
+  /// `follow`: symbolic links to directories are followed, when a sink
+  /// wants them (EntrySink::following()), and every directory of such a
+  /// listing is told with its identity, one stat for each.
+  explicit PosixDirectories(bool follow = false) : follow_(follow) {}
+
   char separator() const override { return '/'; }
   std::size_t longest() const override;
   Opened open(const Handle* base, std::string_view relative, Handle* opened) override;
@@ -36,6 +41,7 @@ class PosixDirectories final : public DirectoryAccess {
   void close(Handle handle) override;
 
  private:
+  const bool follow_;
   std::atomic<bool> no_openat2_{false};
 };
 
@@ -47,7 +53,9 @@ class PosixDirectories final : public DirectoryAccess {
 /// threads sharing it, makes every open wait for the others.
 class PosixTree {
  public:
-  explicit PosixTree(std::size_t budget);
+  /// `follow`: its listers follow symbolic links to directories (see
+  /// PosixDirectories).
+  explicit PosixTree(std::size_t budget, bool follow = false);
 
   /// A lister of this tree, for one thread at a time; what it reads it
   /// keeps alive, the tree gone or not.
@@ -55,7 +63,7 @@ class PosixTree {
 
  private:
   struct Parts {
-    explicit Parts(std::size_t budget) : cache(directories, budget) {}
+    Parts(std::size_t budget, bool follow) : directories(follow), cache(directories, budget) {}
     PosixDirectories directories;
     DirectoryCache cache;
   };

@@ -45,14 +45,15 @@ std::string identity_of(const struct stat& info) {
 }  // namespace
 
 bool posix_destination(std::string_view chosen, const char* pwd, bool absolute_allowed, Destination* to,
-                       std::string* error) {
+                       std::string* error, bool follow) {
   int at = AT_FDCWD;
   std::size_t from = 0;
   const std::string path(chosen);
   for (;;) {
     const std::size_t slash = path.find('/', from);
     const std::string name = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-    const int below = ::openat(at, name.c_str(), kLookOnly | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int below =
+        ::openat(at, name.c_str(), kLookOnly | O_DIRECTORY | (follow ? 0 : O_NOFOLLOW) | O_CLOEXEC);
     const int failure = errno;
     if (at != AT_FDCWD) ::close(at);
     if (below < 0) {

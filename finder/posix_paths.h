@@ -47,9 +47,10 @@ std::string start_directory(const char* pwd);
 /// (the shell's $PWD) no longer names the current directory (it was
 /// renamed, and another put in its place) the shell would join the path to
 /// the wrong one, so with `absolute_allowed` it gets the physical absolute
-/// path instead.
+/// path instead. With `follow` (the walk followed links), a link on the
+/// way is taken as the walk took it.
 bool posix_destination(std::string_view chosen, const char* pwd, bool absolute_allowed, Destination* to,
-                       std::string* error);
+                       std::string* error, bool follow = false);
 
 /// Tree::path_destination() on POSIX: `word` with a leading "~" as `home`
 /// (nowhere when that is not set), joined to the current directory as the

@@ -175,8 +175,9 @@ int PosixChooseTree::readers() {
 }
 
 std::unique_ptr<Lister> PosixChooseTree::make_lister() {
-  if (!tree_) tree_ = std::make_unique<PosixTree>(descriptor_budget(descriptor_limit(), readers()));
-  return tree_->lister();
+  std::unique_ptr<PosixTree>& tree = trees_[follow_ ? 1 : 0];
+  if (!tree) tree = std::make_unique<PosixTree>(descriptor_budget(descriptor_limit(), readers()), follow_);
+  return tree->lister();
 }
 
 namespace {
@@ -214,7 +215,7 @@ std::unique_ptr<ReadAhead> PosixChooseTree::make_read_ahead(int workers, bool wa
 
 bool PosixChooseTree::destination(std::string_view chosen, bool absolute_allowed, Destination* to,
                                   std::string* error) {
-  return posix_destination(chosen, std::getenv("PWD"), absolute_allowed, to, error);
+  return posix_destination(chosen, std::getenv("PWD"), absolute_allowed, to, error, follow_);
 }
 
 Tree::PathLeads PosixChooseTree::path_destination(std::string_view word, bool absolute_allowed,

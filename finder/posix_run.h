@@ -67,6 +67,13 @@ class PosixChooseTree final : public Tree {
   char separator() const override { return '/'; }
   int readers() override;
   std::unique_ptr<Lister> make_lister() override;
+  void forget_listers() override {
+    for (std::unique_ptr<PosixTree>& tree : trees_) tree.reset();
+  }
+  bool follow_links(bool follow) override {
+    follow_ = follow;
+    return true;
+  }
   /// The workers are made with every signal held, so that only the walk's
   /// thread ever runs a handler.
   std::unique_ptr<ReadAhead> make_read_ahead(int workers, bool walk_reads, std::size_t narrow) override;
@@ -81,7 +88,8 @@ class PosixChooseTree final : public Tree {
   std::size_t descriptor_limit();
 
   std::size_t limit_ = 0;
-  std::unique_ptr<PosixTree> tree_;
+  bool follow_ = false;
+  std::unique_ptr<PosixTree> trees_[2];  // passing links over, and following them
 };
 
 /// The process's environment. An interruption ends the process by its

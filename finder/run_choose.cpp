@@ -116,8 +116,9 @@ class Run {
     return console_.write_out(answer) ? ExitStatus::success : ExitStatus::failure;
   }
 
-  ExitStatus choose(const CommandLine& line) {
-    if (line.words.size() == 1 && is_path_word(line.words[0], tree_.separator() == '\\')) {
+  // `arguments`: as given, for the command that a message may suggest.
+  ExitStatus choose(const CommandLine& line, const std::vector<std::string>& arguments) {
+    if (lone_path(line)) {
       Destination to;
       std::string error;
       const bool identity = line.identity || relayed(line.shell);
@@ -132,26 +133,96 @@ class Run {
       }
     }
     Outcome outcome;
+    std::vector<std::string> more;
     try {
       const Matcher matcher(line.words);
-      const Listers tree = listers(true);
-      int columns = 0;
-      ProgressSink* terminal = console_.progress_terminal(&columns);
-      std::optional<Progress> progress;
-      if (terminal != nullptr)
-        progress.emplace(environment_.clock(), *terminal, searched_for(line.words), columns, console_.utf8());
-      ShellTextWriter shell_writer(line.text, tree_.separator(), console_.path_writer());
-      outcome =
-          search(*tree.lister, matcher, session_, tree_.separator(), writer_for(line.text, shell_writer),
-                 line.limits, progress ? &*progress : nullptr, tree.readers.get());
+      (void)tree_.follow_links(line.limits.follow);
+      {
+        const Listers tree = listers(true);
+        int columns = 0;
+        ProgressSink* terminal = console_.progress_terminal(&columns);
+        std::optional<Progress> progress;
+        if (terminal != nullptr)
+          progress.emplace(environment_.clock(), *terminal, searched_for(line.words), columns,
+                           console_.utf8());
+        ShellTextWriter shell_writer(line.text, tree_.separator(), console_.path_writer());
+        outcome =
+            search(*tree.lister, matcher, session_, tree_.separator(), writer_for(line.text, shell_writer),
+                   line.limits, progress ? &*progress : nullptr, tree.readers.get(), line.first);
+      }
+      // The search's listers gone, a look at what it passed over.
+      if (outcome.kind == Outcome::none && !outcome.start_unreadable && !environment_.interrupted()) {
+        more = passed_over(line, matcher, outcome, arguments);
+      }
     } catch (const std::bad_alloc&) {
       say("out of memory");
       return ExitStatus::failure;
     }
-    return report(outcome, line.words, line.identity || relayed(line.shell));
+    const ExitStatus status = report(outcome, line, line.identity || relayed(line.shell));
+    for (const std::string& message : more) say(message);
+    return status;
   }
 
  private:
+  // After a miss: what the hidden directories and the links that the
+  // search passed over hold that matches, each said with the command that
+  // goes there (passed_over.h). Listers made afresh, for another walk.
+  std::vector<std::string> passed_over(const CommandLine& line, const Matcher& matcher,
+                                       const Outcome& outcome, const std::vector<std::string>& arguments) {
+    std::vector<std::string> said;
+    for (const PassedOver what : {PassedOver::hidden, PassedOver::linked}) {
+      const bool links = what == PassedOver::linked;
+      const bool any = std::any_of(outcome.passed_over.begin(), outcome.passed_over.end(),
+                                   [links](const Door& door) { return door.link == links; });
+      if (!any) continue;
+      WalkLimits limits = line.limits;
+      (links ? limits.follow : limits.hidden) = true;
+      if (!tree_.follow_links(limits.follow)) continue;
+      tree_.forget_listers();
+      const std::unique_ptr<Lister> lister = tree_.make_lister();
+      const long found = count_below(*lister, matcher, outcome.passed_over, links, tree_.separator(), limits);
+      if (found == 0) continue;
+      said.push_back(passed_over_message(what, found, command_with(links ? "-L" : "-H", arguments)));
+    }
+    return said;
+  }
+
+  // The command the user typed, as `kav OPTION ...`: what it was given,
+  // but what only the shell functions give, each argument quoted where the
+  // shell would read it as another.
+  std::string command_with(std::string_view option, const std::vector<std::string>& arguments) const {
+    std::string command = "kav ";
+    command.append(option);
+    const bool windows = tree_.separator() == '\\';
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+      const std::string& argument = arguments[at];
+      // What the shell functions say is theirs, not the user's.
+      if (const Option* option = find_option(argument); option != nullptr && option->place == OptionPlace::shell) {
+        if (option->value != OptionValue::none) ++at;
+        continue;
+      }
+      command += ' ';
+      if (!argument.empty() &&
+          argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                     "0123456789-_./@%+=:,") == std::string::npos) {
+        command += argument;
+      } else if (windows) {
+        command += '"' + argument + '"';
+      } else {
+        command += '\'';
+        for (const char c : argument) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += '\'';
+      }
+    }
+    return command;
+  }
+
+  // Whether the words are one that reads as a path: not after a "--".
+  bool lone_path(const CommandLine& line) const {
+    return !line.after_dashes && line.words.size() == 1 &&
+           is_path_word(line.words[0], tree_.separator() == '\\');
+  }
+
   // How candidates are written for the shell whose text is `text`:
   // `shell_writer` (made for it) when it leaves any out, else the console's
   // own writer.
@@ -177,7 +248,8 @@ class Run {
 
   // Says what there is to say about the search's end and writes the chosen
   // path, alone, for the caller.
-  ExitStatus report(const Outcome& outcome, const std::vector<std::string>& words, bool identity) {
+  ExitStatus report(const Outcome& outcome, const CommandLine& line, bool identity) {
+    const std::vector<std::string>& words = line.words;
     for (const LeftOut why :
          {LeftOut::not_enterable, LeftOut::outside_code_page, LeftOut::bang, LeftOut::not_utf8,
           LeftOut::pwsh_wildcard, LeftOut::control_character, LeftOut::too_long, LeftOut::not_searchable}) {
@@ -191,8 +263,7 @@ class Run {
         if (outcome.start_unreadable && outcome.unreadable == 1) {
           say(unreadable_start_message());
         } else {
-          say(no_candidate_message(words,
-                                   words.size() == 1 && is_path_word(words[0], tree_.separator() == '\\')));
+          say(no_candidate_message(words, lone_path(line)));
           say_unreadable(outcome);
         }
         return ExitStatus::failure;
@@ -321,7 +392,7 @@ ExitStatus run_choose(const std::vector<std::string>& arguments, const ChooseSea
     case CommandLine::choose:
       break;
   }
-  return run.choose(line);
+  return run.choose(line, arguments);
 }
 
 }  // namespace kav

@@ -103,6 +103,17 @@ class Tree {
   /// may share what they hold open.
   virtual std::unique_ptr<Lister> make_lister() = 0;
 
+  /// Makes the listers made from now on share nothing with those before:
+  /// for a walk that numbers its directories its own way. Call with none
+  /// of the earlier listers in use. Does nothing unless overridden.
+  virtual void forget_listers() {}
+
+  /// Whether the listers made from now on follow symbolic links to
+  /// directories (-L, see WalkLimits::follow): they do when `follow` and
+  /// the platform can, and this returns true; else they pass links over,
+  /// and this returns !follow. Unless overridden, links are never followed.
+  virtual bool follow_links(bool follow) { return !follow; }
+
   /// How many listers help to read the tree at once, the walk's own among
   /// them: as many as this machine's CPUs and the process's limits allow.
   virtual int readers() { return 1; }
@@ -113,7 +124,8 @@ class Tree {
 
   /// Makes sure that `chosen`, a candidate's path relative to the current
   /// directory, still leads to a directory by the names that were listed
-  /// and through no symbolic link, and says how the caller is to enter it:
+  /// and through no symbolic link (unless listers follow them:
+  /// follow_links()), and says how the caller is to enter it:
   /// with `absolute_allowed`, by an absolute path where the shell's own
   /// idea of the current directory no longer names it. Returns false, with
   /// `*error` saying why, when it no longer leads there. By default the path

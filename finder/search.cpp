@@ -20,8 +20,8 @@ namespace {
 // and no word of the walk that goes on.
 class Searcher : public CandidateSink {
  public:
-  Searcher(PickerSession& session, Outcome& outcome, PathWriter* writer, Progress* progress)
-      : session_(session), outcome_(outcome), writer_(writer), progress_(progress) {}
+  Searcher(PickerSession& session, Outcome& outcome, PathWriter* writer, Progress* progress, bool first_only)
+      : session_(session), outcome_(outcome), writer_(writer), progress_(progress), first_only_(first_only) {}
 
   bool candidate(std::string_view found, bool enterable) override {
     std::string_view path = found;
@@ -40,6 +40,8 @@ class Searcher : public CandidateSink {
     ++count_;
     if (started_) return hand_on(path);
     held_.emplace_back(path);
+    // The first is all that is wanted: no later one can come before it.
+    if (first_only_) return false;
     return count_ < kPageSize || begin();
   }
 
@@ -57,6 +59,11 @@ class Searcher : public CandidateSink {
   }
 
   void left_out() override { ++outcome_.left_out[LeftOut::control_character]; }
+
+  void passed_over(std::string_view path, bool link, int progress, std::size_t depth) override {
+    if (outcome_.passed_over.size() < kMostDoors)
+      outcome_.passed_over.push_back(Door{std::string(path), link, progress, depth});
+  }
 
   void unreadable(std::string_view path) override {
     ++outcome_.unreadable;
@@ -97,6 +104,7 @@ class Searcher : public CandidateSink {
   Outcome& outcome_;
   PathWriter* writer_;
   Progress* progress_;
+  const bool first_only_;
   std::string written_;
   std::string line_;
   std::vector<std::string> held_;
@@ -109,9 +117,10 @@ class Searcher : public CandidateSink {
 }  // namespace
 
 Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
-               PathWriter* writer, const WalkLimits& limits, Progress* progress, ReadAhead* readers) {
+               PathWriter* writer, const WalkLimits& limits, Progress* progress, ReadAhead* readers,
+               bool first_only) {
   Outcome outcome;
-  Searcher searcher(session, outcome, writer, progress);
+  Searcher searcher(session, outcome, writer, progress, first_only);
   (void)walk(lister, matcher, searcher, separator, limits, readers);
   searcher.clear_progress();
   if (searcher.failed() && !searcher.started()) {

@@ -7,6 +7,7 @@
 
 #include "lister.h"
 #include "matcher.h"
+#include "passed_over.h"
 #include "path_writer.h"
 #include "picker_session.h"
 #include "progress.h"
@@ -33,6 +34,7 @@ struct Outcome {
   long unreadable = 0;                     // directories that could not be read
   std::vector<std::string> unreadable_at;  // the paths of the first kUnreadableNamed of them
   bool start_unreadable = false;           // the starting directory itself was one
+  std::vector<Door> passed_over;           // the first kMostDoors directories passed over
 };
 
 /// Walks the tree of `lister` for the candidates of `matcher` and settles
@@ -45,10 +47,11 @@ struct Outcome {
 /// before the session begins and before the search returns.
 /// With `readers`, directories are read on them too (see walk()). A
 /// candidate the lister says may not be entered is left out, once the
-/// writer has taken it.
+/// writer has taken it. With `first_only`, the walk stops at the first
+/// candidate handed on, which is the outcome: no picker is begun.
 Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
                PathWriter* writer = nullptr, const WalkLimits& limits = {}, Progress* progress = nullptr,
-               ReadAhead* readers = nullptr);
+               ReadAhead* readers = nullptr, bool first_only = false);
 
 }  // namespace kav
 

@@ -36,6 +36,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -208,6 +209,16 @@ bool before_as_parent(std::string_view a, std::string_view b) {
   return byte(a[common]) < byte(kOrderSeparator);
 }
 
+struct IdHash {
+  std::size_t operator()(const DirectoryId& id) const {
+    return std::hash<std::uint64_t>()(id.inode * 0x9e3779b97f4a7c15ULL ^ id.device);
+  }
+};
+
+// How much of a directory's passed-over names is kept: what more they lead
+// to is only ever told, and a directory of a million links tells little more.
+constexpr std::size_t kMostDoorBytes = std::size_t{1} << 16;
+
 // One subdirectory of a directory read, as a reader found it.
 struct Child {
   std::uint32_t at;  // in Slot::names
@@ -223,6 +234,9 @@ struct Slot {
   std::vector<std::uint32_t> candidates;  // of children, in the order they are handed on
   std::vector<std::uint32_t> order;       // scratch space
   std::vector<Child> sorted;              // scratch space
+  std::vector<DirectoryId> ids;           // where links are followed: the children's, in their order
+  std::vector<DirectoryId> sorted_ids;    // scratch space
+  std::string doors;  // the directories passed over, each with a kind byte first and a NUL after
   DirectoryId id;
   bool known = false;  // the lister told its identity
   bool readable = true;
@@ -233,6 +247,8 @@ struct Slot {
     names.clear();
     children.clear();
     candidates.clear();
+    ids.clear();
+    doors.clear();
     known = false;
     readable = true;
     failed = false;
@@ -251,7 +267,11 @@ struct ReaderTools {
 class Job final : public ReadJob {
  public:
   Job(const Matcher& matcher, const WalkLimits& limits, std::size_t readers, std::size_t slots)
-      : skipping_(!limits.skip.empty()), one_file_system_(limits.one_file_system), slots_(slots) {
+      : skipping_(!limits.skip.empty()),
+        one_file_system_(limits.one_file_system),
+        hidden_(limits.hidden),
+        follow_(limits.follow),
+        slots_(slots) {
     const NameSet skip(limits.skip);
     for (std::size_t i = 0; i < readers; ++i) tools_.push_back(std::make_unique<ReaderTools>(matcher, skip));
   }
@@ -269,6 +289,8 @@ class Job final : public ReadJob {
 
   const bool skipping_;
   const bool one_file_system_;
+  const bool hidden_;
+  const bool follow_;
   std::vector<std::unique_ptr<ReaderTools>> tools_;
   std::vector<Slot> slots_;
 };
@@ -280,8 +302,14 @@ class Job::Collect final : public EntrySink {
   Collect(Job& job, Slot& slot, std::uint32_t dir, ReaderTools& tools)
       : job_(job), slot_(slot), dir_(dir), parent_(job.tree.node(dir)), tools_(tools) {}
 
-  // The names the walk passes over: those that begin with a dot.
-  bool wanted(std::string_view name) override { return name.empty() || name[0] != '.'; }
+  // The names the walk passes over: those that begin with a dot, unless
+  // hidden ones are wanted, and kav's own private directories' even then.
+  bool wanted(std::string_view name) override {
+    if (name.empty() || name[0] != '.') return true;
+    return job_.hidden_ && name.substr(0, kPrivatePrefix.size()) != kPrivatePrefix;
+  }
+  bool hidden_wanted() const override { return job_.hidden_; }
+  bool following() const override { return job_.follow_; }
 
   bool entering(const DirectoryId& id, OpenDirectory& open) override {
     slot_.id = id;
@@ -302,6 +330,20 @@ class Job::Collect final : public EntrySink {
     slot_.names.append(name);
   }
 
+  void passed_over(std::string_view name, bool link) override {
+    if (declined_ || name.substr(0, kPrivatePrefix.size()) == kPrivatePrefix || has_control(name)) return;
+    if (name.find('\0') != std::string_view::npos || slot_.doors.size() > kMostDoorBytes) return;
+    slot_.doors.push_back(link ? 'l' : 'h');
+    slot_.doors.append(name);
+    slot_.doors.push_back('\0');
+  }
+
+  void directory_at(std::string_view name, const DirectoryId& id) override {
+    if (declined_) return;
+    directory(name);
+    slot_.ids.push_back(id);
+  }
+
   void ended(OpenDirectory& open) override { finish(&open); }
 
   // Matches, orders and, for candidates, asks whether they may be
@@ -318,6 +360,11 @@ class Job::Collect final : public EntrySink {
       return before_as_parent(slot.name(slot.children[a]), slot.name(slot.children[b]));
     });
     slot.sorted.clear();
+    // Identities for all or none: a lister that told some alone is not
+    // one that follows links.
+    const bool identified = slot.ids.size() == count;
+    if (!identified) slot.ids.clear();
+    slot.sorted_ids.clear();
     const int progress = parent_.progress;
     const bool controlled = (parent_.flags & kControlled) != 0;
     for (const std::uint32_t i : slot.order) {
@@ -329,8 +376,10 @@ class Job::Collect final : public EntrySink {
       if (tools_.matcher.matches(progress, name))
         slot.candidates.push_back(static_cast<std::uint32_t>(slot.sorted.size()));
       slot.sorted.push_back(child);
+      if (identified) slot.sorted_ids.push_back(slot.ids[i]);
     }
     slot.children.swap(slot.sorted);
+    if (identified) slot.ids.swap(slot.sorted_ids);
     std::sort(slot.candidates.begin(), slot.candidates.end(), [&slot](std::uint32_t a, std::uint32_t b) {
       return before_as_candidate(slot.name(slot.children[a]), slot.name(slot.children[b]));
     });
@@ -419,11 +468,19 @@ class Walk {
     Tree& tree = job.tree;
     if ((tree.node(dir).flags & kSkipped) != 0) return true;
     if (slot.failed) throw std::bad_alloc();
-    if (dir == 0 && slot.known) job.start_device = slot.id.device;
+    if (dir == 0 && slot.known) {
+      job.start_device = slot.id.device;
+      // A link back to the start leads nowhere new, and is no candidate.
+      reached_.insert(slot.id);
+      offered_.insert(slot.id);
+    }
     if (!slot.readable) sink_.unreadable(joined(dir, false));
-    for (const Child& child : slot.children) {
-      tree.add(slot.name(child), dir, child.progress,
-               static_cast<std::uint8_t>(child.flags & (kControlled | kSkipped)));
+    mark_first_reached(slot);
+    for (std::size_t i = 0; i < slot.children.size(); ++i) {
+      const Child& child = slot.children[i];
+      auto flags = static_cast<std::uint8_t>(child.flags & (kControlled | kSkipped));
+      if (!first_[i]) flags |= kSkipped;
+      tree.add(slot.name(child), dir, child.progress, flags);
     }
     // Those of the last level allowed are candidates, and are not read.
     if (depth + 1 < depth_ && tree.size() > *published) {
@@ -431,7 +488,41 @@ class Walk {
       hand.publish(*published);
     }
     if (!hand_on(dir, slot)) return false;
+    tell_passed_over(dir, slot, depth + 1);
     return sink_.listed();
+  }
+
+  // Where links are followed, a directory is gone into by the first path
+  // that reaches it, in the candidates' order: levels are taken up in that
+  // order, and siblings are judged here in it (plain byte order of their
+  // names). first_[i]: whether the child i of `slot` is reached first
+  // there; every one is where identities are not told. (A candidate is
+  // offered by the first path that matches: offered_.)
+  void mark_first_reached(const Slot& slot) {
+    const std::size_t count = slot.children.size();
+    first_.assign(count, 1);
+    if (slot.ids.empty()) return;
+    by_name_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) by_name_[i] = static_cast<std::uint32_t>(i);
+    std::sort(by_name_.begin(), by_name_.end(), [&slot](std::uint32_t a, std::uint32_t b) {
+      return before_as_candidate(slot.name(slot.children[a]), slot.name(slot.children[b]));
+    });
+    for (const std::uint32_t i : by_name_) first_[i] = reached_.insert(slot.ids[i]).second ? 1 : 0;
+  }
+
+  // Tells the sink of the directories passed over in `dir`, `depth` levels down.
+  void tell_passed_over(std::uint32_t dir, const Slot& slot, std::size_t depth) {
+    if (slot.doors.empty() || (job_->tree.node(dir).flags & kControlled) != 0) return;
+    std::string& path = joined(dir, true);
+    const std::size_t stem = path.size();
+    const int progress = job_->tree.node(dir).progress;
+    for (std::size_t at = 0; at < slot.doors.size();) {
+      const std::size_t end = slot.doors.find('\0', at);
+      path.resize(stem);
+      path.append(slot.doors, at + 1, end - at - 1);
+      sink_.passed_over(path, slot.doors[at] == 'l', progress, depth);
+      at = end + 1;
+    }
   }
 
   // The path of `dir` relative to the start, its names joined by the
@@ -453,6 +544,8 @@ class Walk {
     const std::size_t stem = path.size();
     for (const std::uint32_t i : slot.candidates) {
       const Child& child = slot.children[i];
+      // Offered already, by a path that comes first.
+      if (!slot.ids.empty() && !offered_.insert(slot.ids[i]).second) continue;
       if ((child.flags & kControlled) != 0) {
         sink_.left_out();
         continue;
@@ -473,6 +566,12 @@ class Walk {
   std::shared_ptr<Job> job_;
   std::vector<std::string_view> names_;
   std::string joined_;
+  // Where links are followed: the directories reached so far, and those
+  // offered.
+  std::unordered_set<DirectoryId, IdHash> reached_;
+  std::unordered_set<DirectoryId, IdHash> offered_;
+  std::vector<char> first_;  // of the slot taken up: see mark_first_reached()
+  std::vector<std::uint32_t> by_name_;
 };
 
 }  // namespace

@@ -42,6 +42,19 @@ class CandidateSink {
   /// empty for the starting directory itself.
   virtual void unreadable(std::string_view path) { (void)path; }
 
+  /// A directory the walk passed over that more could be found below, as
+  /// the lister told it (EntrySink::passed_over()): a hidden one, or a
+  /// symbolic link not followed (`link`), at `path` (names joined by the
+  /// separator), a child of a directory whose progress (Matcher) is
+  /// `progress`, `depth` levels below the start; told once its parent has
+  /// been listed. Kav's private directories are never told.
+  virtual void passed_over(std::string_view path, bool link, int progress, std::size_t depth) {
+    (void)path;
+    (void)link;
+    (void)progress;
+    (void)depth;
+  }
+
   /// Called after each directory the walk has listed, readable or not.
   /// Returns false to stop the walk.
   virtual bool listed() { return true; }
@@ -64,11 +77,28 @@ struct WalkLimits {
   /// Not into directories on another device than the start's, where the
   /// lister tells identities (a mount point is a candidate, unread).
   bool one_file_system = false;
+  /// Into hidden directories too, and they are candidates: those whose
+  /// names begin with a dot (but kav's own private ones, kPrivatePrefix),
+  /// and those a lister knows hidden otherwise (EntrySink::hidden_wanted()).
+  bool hidden = false;
+  /// Through symbolic links to directories too, where the lister follows
+  /// them (EntrySink::following()): then no directory (by device and
+  /// inode) is gone into twice, nor offered twice. Of the paths that reach
+  /// one, in the candidates' order (the shallowest, then the first in byte
+  /// order), the first is gone into, and the first that matches is
+  /// offered. A link back to the start is never offered; one back to a
+  /// directory above is not gone into, so no walk goes round.
+  bool follow = false;
 };
+
+/// How kav's private directories' names begin: passed over even when
+/// hidden directories are not, since $TMPDIR may lie below the start.
+constexpr std::string_view kPrivatePrefix = ".kav.";
 
 /// Walks the tree of `lister` level by level from its starting directory,
 /// passing over every name that begins with a dot and (by the lister's
-/// contract) symbolic links, and what cannot be read, within `limits`. A
+/// contract) symbolic links, unless `limits` says otherwise, and what
+/// cannot be read, within `limits`. A
 /// directory whose identity (when the lister tells it) is that of one of
 /// its ancestors, as a bind mount of a directory inside itself makes it, is
 /// a candidate but is not gone into: its tree is already being walked.

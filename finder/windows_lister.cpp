@@ -92,7 +92,10 @@ bool WindowsDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& ope
   (void)open;
   HANDLE dir = handle_of(handle);
   alignas(8) char buffer[kBuffer];
-  const DWORD passed_over = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  // Links and junctions are always passed over: Windows tells no identity
+  // here that would keep a walk through them from going round.
+  const DWORD passed_over = FILE_ATTRIBUTE_REPARSE_POINT |
+                            (sink.hidden_wanted() ? 0 : FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   for (BOOLEAN restart = TRUE;; restart = FALSE) {
     IO_STATUS_BLOCK status;
     const NTSTATUS result = NtQueryDirectoryFile(dir, nullptr, nullptr, nullptr, &status, buffer,
@@ -115,10 +118,15 @@ bool WindowsDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& ope
         // read as two names, so it goes on with a slash, which cmd_path.h
         // leaves out, and is never opened.
         std::replace(utf8.begin(), utf8.end(), '\\', '/');
-        if (sink.wanted(utf8)) {
-          const DWORD attributes = entry->FileAttributes;
-          if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & passed_over) == 0)
-            sink.directory(utf8);
+        const DWORD attributes = entry->FileAttributes;
+        const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const bool reparse = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (!sink.wanted(utf8)) {
+          if (directory && !reparse) sink.passed_over(utf8, false);
+        } else if (directory && (attributes & passed_over) == 0) {
+          sink.directory(utf8);
+        } else if (directory && !reparse) {
+          sink.passed_over(utf8, false);  // hidden by its attributes
         }
       }
       if (entry->NextEntryOffset == 0) break;

@@ -72,6 +72,7 @@ class WindowsChooseTree final : public Tree {
   bool destination(std::string_view chosen, bool absolute_allowed, Destination* to,
                    std::string* error) override;
   Here is_here(std::string_view identity) override;
+  void forget_listers() override { tree_.reset(); }
   /// The whole path, in the console's code page, as kav.cmd takes it.
   PathLeads path_destination(std::string_view word, bool absolute_allowed, Destination* to,
                              std::string* error) override;

@@ -23,6 +23,9 @@ struct Parse {
   Words skip;
   std::string error;
   bool one_file_system = false;
+  bool hidden = false;
+  bool follow = false;
+  bool first = false;
 };
 
 void PrintTo(const Parse& row, std::ostream* out) { *out << row.name; }
@@ -61,14 +64,49 @@ const Parse kParses[] = {
      kAll,
      {"node_modules", "build"},
      ""},
-    {"options_end_at_the_first_word",
-     {"-d", "1", "src", "-d", "2"},
+    // Options stand anywhere before a "--": `kav src -d 2` is `kav -d 2 src`.
+    {"options_after_the_words", {"src", "-d", "2"}, "", CommandLine::choose, {"src"}, 2, kDefaultSkip, ""},
+    {"options_between_the_words",
+     {"-d", "1", "src", "-x", "lib", "-d", "2"},
      "",
      CommandLine::choose,
-     {"src", "-d", "2"},
-     1,
+     {"src", "lib"},
+     2,
+     kDefaultSkip,
+     "",
+     true},
+    {"after_the_dashes_all_are_words",
+     {"src", "--", "-d", "2", "--"},
+     "",
+     CommandLine::choose,
+     {"src", "-d", "2", "--"},
+     kAll,
      kDefaultSkip,
      ""},
+    {"hidden_follow_and_first",
+     {"-H", "x", "--follow", "-1"},
+     "",
+     CommandLine::choose,
+     {"x"},
+     kAll,
+     kDefaultSkip,
+     "",
+     false,
+     true,
+     true,
+     true},
+    {"hidden_follow_and_first_long_and_preset",
+     {"x", "--hidden", "--first"},
+     "-L",
+     CommandLine::choose,
+     {"x"},
+     kAll,
+     kDefaultSkip,
+     "",
+     false,
+     true,
+     true,
+     true},
     {"double_dash_ends_the_options",
      {"-d", "1", "--", "-x"},
      "",
@@ -103,7 +141,8 @@ const Parse kParses[] = {
      {"--complete", "10", "--"},
      "",
      CommandLine::complete_options,
-     {"--depth", "--one-file-system", "--skip", "--no-skip", "--help", "--version", "--startup", "--"},
+     {"--depth", "--one-file-system", "--hidden", "--follow", "--first", "--skip", "--no-skip", "--help",
+      "--version", "--startup", "--"},
      kAll,
      kDefaultSkip,
      ""},
@@ -111,8 +150,8 @@ const Parse kParses[] = {
      {"--complete", "10", "-"},
      "",
      CommandLine::complete_options,
-     {"-d", "--depth", "-x", "--one-file-system", "--skip", "--no-skip", "-h", "--help", "--version",
-      "--startup", "--"},
+     {"-d", "--depth", "-x", "--one-file-system", "-H", "--hidden", "-L", "--follow", "-1", "--first",
+      "--skip", "--no-skip", "-h", "--help", "--version", "--startup", "--"},
      kAll,
      kDefaultSkip,
      ""},
@@ -129,7 +168,7 @@ const Parse kParses[] = {
      {"--complete", "10", "-d", "2", "--"},
      "",
      CommandLine::complete_options,
-     {"--depth", "--one-file-system", "--skip", "--no-skip", "--"},
+     {"--depth", "--one-file-system", "--hidden", "--follow", "--first", "--skip", "--no-skip", "--"},
      2,
      kDefaultSkip,
      ""},
@@ -157,11 +196,12 @@ const Parse kParses[] = {
      kAll,
      kDefaultSkip,
      ""},
-    {"complete_a_dash_word_after_a_word",
+    // After a word too, an option may stand there.
+    {"complete_options_after_a_word",
      {"--complete", "10", "a", "-x"},
      "",
-     CommandLine::complete,
-     {"a", "-x"},
+     CommandLine::complete_options,
+     {"-x"},
      kAll,
      kDefaultSkip,
      ""},
@@ -216,7 +256,15 @@ const Parse kParses[] = {
      {},
      kAll,
      {},
-     "unknown option: --help; to look for a name with it, type: kav -- --help"},
+     "--help goes first, alone: kav --help"},
+    {"version_after_a_word",
+     {"x", "--version"},
+     "",
+     CommandLine::usage_error,
+     {},
+     kAll,
+     {},
+     "--version goes first, alone: kav --version"},
     {"depth_missing",
      {"-d"},
      "",
@@ -354,6 +402,9 @@ TEST_P(ParseRows, Parse) {
   EXPECT_EQ(line.limits.depth, row.depth);
   EXPECT_EQ(line.limits.skip, row.skip);
   EXPECT_EQ(line.limits.one_file_system, row.one_file_system);
+  EXPECT_EQ(line.limits.hidden, row.hidden);
+  EXPECT_EQ(line.limits.follow, row.follow);
+  EXPECT_EQ(line.first, row.first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ParseRows, ::testing::ValuesIn(kParses),

@@ -219,7 +219,14 @@ TEST(RunChoose, ALonePathWordIsEnteredAsCdTakesIt) {
        "kav: " + no_candidate_message({"..", "up"}) + "\n",
        {},
        1},
-      {{"--", "./x"}, Tree::PathLeads::directory, ExitStatus::success, "as cd takes ./x", "", {"./x"}, 0},
+      // After "--" every word is a word, "~" too.
+      {{"--", "./x"},
+       Tree::PathLeads::directory,
+       ExitStatus::failure,
+       "",
+       "kav: " + no_candidate_message({"./x"}) + "\n",
+       {},
+       1},
   };
   for (const Case& c : cases) {
     const std::string name = ::testing::PrintToString(c.arguments);
@@ -469,7 +476,7 @@ TEST(RunChoose, ALongSearchOnATerminalShowsHowFarItIsAndClearsThatBeforeTheMessa
   platform.console.with_terminal = true;
   platform.environment.test_clock.tick = Progress::kEvery;
   for (int i = 0; i < 20; ++i) platform.tree.in_memory.add("d" + std::to_string(i));
-  EXPECT_EQ(run(platform, {"nomatch", "--"}), ExitStatus::failure);
+  EXPECT_EQ(run(platform, {"--", "nomatch", "--"}), ExitStatus::failure);
   // Last drawn after the 21st directory (the top and its 20), then blanked
   // out, then the message from the start of the line.
   const std::string last = "\rkav: looking for '--' below 'nomatch': 21 directories read, 0 found";

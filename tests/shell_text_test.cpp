@@ -111,9 +111,9 @@ TEST(ShellText, TheCallingShellIsNamedBeforeTheWords) {
       {{"--complete", "pwsh", "kav -- x"}, ShellText::pwsh, CommandLine::complete, {"x"}},
       {{"--complete", "nu", "kav x"}, ShellText::utf8, CommandLine::complete, {"x"}},
       {{"--shell", "pwsh", "--version"}, ShellText::pwsh, CommandLine::version, {}},
-      // After the options it is a word.
+      // After a word it is no option of the user's; after a -- a word.
       {{"--", "--shell", "nu"}, ShellText::bytes, CommandLine::choose, {"--shell", "nu"}},
-      {{"x", "--shell", "nu"}, ShellText::bytes, CommandLine::choose, {"x", "--shell", "nu"}},
+      {{"x", "--shell", "nu"}, ShellText::bytes, CommandLine::usage_error, {}},
       {{"--shell", "tcsh", "x"}, ShellText::bytes, CommandLine::usage_error, {}},
       {{"--shell"}, ShellText::bytes, CommandLine::usage_error, {}},
   };

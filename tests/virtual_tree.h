@@ -67,6 +67,15 @@ class VirtualTree : public kav::Lister {
     binds_[path] = target;
   }
 
+  /// Makes `path` a symbolic link to the directory `target` ("" for the
+  /// top): passed over, unless the sink follows links; then it leads to
+  /// `target`, identity and entries, and every directory is told with its
+  /// identity.
+  void link(const std::string& path, const std::string& target) {
+    add(path, Kind::link);
+    binds_[path] = target;
+  }
+
   /// Called as each directory is about to be listed, with its path ("" for
   /// the top); it stands for a directory that takes long to read.
   std::function<void(const std::string&)> on_list;
@@ -84,6 +93,8 @@ class VirtualTree : public kav::Lister {
     listed.push_back(key);
     if (on_list) on_list(key);
     const std::string shown = bound(key);
+    // Nothing there (a link to nothing): no directory to read.
+    if (!key.empty() && inodes_.count(shown) == 0) return true;
     const auto bad = unreadable_.find(shown);
     const std::size_t most = bad != unreadable_.end() ? bad->second : SIZE_MAX;
     if (most == 0) return false;
@@ -92,11 +103,24 @@ class VirtualTree : public kav::Lister {
     id.mount_root = mount_root(key);
     if (!sink.entering(id, open)) return true;
     std::size_t given = 0;
+    const bool following = sink.following();
     for (const Entry& entry : dirs_[shown]) {
       if (given++ == most) return false;
-      if (!sink.wanted(entry.name)) continue;
-      looked_at.push_back(key.empty() ? entry.name : key + "/" + entry.name);
-      if (entry.kind == Kind::directory) sink.directory(entry.name);
+      if (!sink.wanted(entry.name)) {
+        if (entry.kind == Kind::directory) sink.passed_over(entry.name, false);
+        continue;
+      }
+      const std::string child = key.empty() ? entry.name : key + "/" + entry.name;
+      looked_at.push_back(child);
+      if (following && entry.kind != Kind::file) {
+        // A link to nothing leads to no directory.
+        if (inodes_.count(bound(child)) == 0) continue;
+        sink.directory_at(entry.name, id_of(bound(child)));
+      } else if (entry.kind == Kind::directory) {
+        sink.directory(entry.name);
+      } else if (entry.kind == Kind::link) {
+        sink.passed_over(entry.name, true);
+      }
     }
     sink.ended(open);
     return true;

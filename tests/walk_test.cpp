@@ -519,5 +519,63 @@ TEST(Walk, OnOneFileSystemDoesNotGoIntoAMountButTakesIt) {
   EXPECT_EQ(walked(tree, {"inside"}), (Paths{"m/inside", "m2/inside", "plain/inside", "plain/m3/inside"}));
 }
 
+// With hidden directories wanted, names that begin with a dot are gone
+// into and offered, in the same order as the rest; kav's own private
+// directories still are not.
+TEST(Walk, WithHiddenGoesIntoDotNamesButKavsOwn) {
+  VirtualTree tree;
+  for (const char* path :
+       {"src", ".github/workflows", ".hidden/deep/src", "lib/.cache/src", ".kav.abc123/src"}) {
+    tree.add(path);
+  }
+  tree.add(".src_file", VirtualTree::Kind::file);
+  WalkLimits limits;
+  limits.hidden = true;
+  EXPECT_EQ(walked(tree, {"src"}, nullptr, limits), (Paths{"src", ".hidden/deep/src", "lib/.cache/src"}));
+  EXPECT_EQ(walked(tree, {"workflows"}, nullptr, limits), (Paths{".github/workflows"}));
+  EXPECT_EQ(walked(tree, {"hid"}, nullptr, limits), (Paths{".hidden"}));
+  EXPECT_EQ(walked(tree, {"kav"}, nullptr, limits), (Paths{}));
+  for (const std::string& name : tree.looked_at)
+    EXPECT_EQ(name.rfind(".kav.abc123/", 0), std::string::npos) << name;
+  EXPECT_EQ(walked(tree, {"workflows"}), (Paths{})) << "without it, as before";
+}
+
+// Following links, each directory is gone into once, by the first path
+// that reaches it in the candidates' order (the shallowest), and offered
+// once, by the first that matches; a link back up leads nowhere new, and
+// never round and round; the start is no candidate.
+TEST(Walk, FollowingLinksGoesIntoEachDirectoryOnce) {
+  VirtualTree tree;
+  for (const char* path : {"a/deep/x", "b/c/d/target/x", "e"}) tree.add(path);
+  tree.link("e/to_target", "b/c/d/target");  // shallower than the target itself
+  tree.link("a/deep/up", "a");               // a loop back up
+  tree.link("here", "");                     // back to the start
+  tree.link("a_twin", "a");                  // the same level, after it
+  tree.link("dangling", "nowhere");
+  WalkLimits limits;
+  limits.follow = true;
+  EXPECT_EQ(walked(tree, {"x"}, nullptr, limits), (Paths{"a/deep/x", "e/to_target/x"}));
+  // Offered by the first path that matches: the shallower link before
+  // the target itself, the twin or the link up where a's own name does not
+  // match; a and the twin only once; the start never.
+  EXPECT_EQ(walked(tree, {"target"}, nullptr, limits), (Paths{"e/to_target"}));
+  EXPECT_EQ(walked(tree, {"a"}, nullptr, limits), (Paths{"a", "e/to_target"}));
+  EXPECT_EQ(walked(tree, {"twin"}, nullptr, limits), (Paths{"a_twin"}));
+  EXPECT_EQ(walked(tree, {"up"}, nullptr, limits), (Paths{"a/deep/up"}));
+  EXPECT_EQ(walked(tree, {"here"}, nullptr, limits), (Paths{}));
+  // Nothing is listed twice: the target by the link, a by its own name.
+  tree.listed.clear();
+  walked(tree, {}, nullptr, limits);
+  std::vector<std::string> listed = tree.listed;
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "e/to_target"), 1);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "b/c/d/target"), 0);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "a_twin"), 0);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "a/deep/up"), 0);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end());
+  // Without it, links are passed over.
+  EXPECT_EQ(walked(tree, {"x"}), (Paths{"a/deep/x", "b/c/d/target/x"}));
+}
+
 }  // namespace
 }  // namespace kav

@@ -129,6 +129,12 @@ in_shell() { if [ "$KAV_SHELL" = pwsh ]; then printf '%s' "$1"; else printf '%s'
   for name in "${AWKWARD[@]}"; do
     words=$(word "$name")
     [ "$name" != -x ] || words='-- -x'
+    # Alone, ~ is the home: after a -- it is a name like any other. But
+    # PowerShell takes a -- for its own, and kav is never given it there.
+    if [ "$name" = '~' ]; then
+      [ "$KAV_SHELL" != pwsh ] || continue
+      words="-- $words"
+    fi
     run_kav $'1\n' "kav $words"
     [ "$status" = 0 ] && [ "$dir" = "$TREE/$name/$name" ] || { echo "$name: status $status in $dir: $err"; return 1; }
     run_kav $'0\n' "kav $words"
@@ -375,7 +381,7 @@ foreach ($file in '"$(word "${files[0]}"), $(word "${files[1]}"), $(word "${file
     "pwsh|kav pwn => '\$(touch pwned)'"
     "pwsh|kav 1e => '1e3'"
     "pwsh|kav '[x => '[x]'"
-    "pwsh|kav -- => --depth"$'\n'"--one-file-system"$'\n'"--skip"$'\n'"--no-skip"$'\n'"--help"$'\n'"--version"$'\n'"--startup"$'\n'"--"
+    "pwsh|kav -- => --depth"$'\n'"--one-file-system"$'\n'"--hidden"$'\n'"--follow"$'\n'"--first"$'\n'"--skip"$'\n'"--no-skip"$'\n'"--help"$'\n'"--version"$'\n'"--startup"$'\n'"--"
     "pwsh|kav -d 1 --s => --skip"
     "pwsh nu|kav -d 1 mixed => MixedCase"
     "pwsh nu|kav --skip deep mixed => MixedCase"

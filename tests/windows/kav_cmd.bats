@@ -114,6 +114,12 @@ load kav_cmd_common
   setarch -R wine cmd /c "attrib +s $(win "$TREE/attr_system")" >/dev/null 2>&1
   run_kav "" attr_
   [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/attr_plain")" ] || { echo "$status in $dir: $err"; return 1; }
+  # With -H they are gone into, and a miss says so without it.
+  run_kav "" -H attr_b
+  [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/attr_hidden/attr_below")" ] || { echo "-H: $status in $dir: $err"; return 1; }
+  run_kav "" attr_b
+  [ "$status" = 1 ] && [ "$(messages)" = "kav: no directory below here has 'attr_b' in its name"$'\n'"kav: 1 hidden directory matches: kav -H attr_b" ] ||
+    { echo "attr_b: $status: $(messages)"; return 1; }
 }
 
 @test "short 8.3 names never match" {
@@ -122,7 +128,8 @@ load kav_cmd_common
   setarch -R wine cmd /c "dir /x /ad $(win "$TREE")" 2>/dev/null | grep -q 'NODE~IOW' || skip "no short names here"
   run_kav "" iow
   [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$TREE")" ] || { echo "$status in $dir"; return 1; }
-  run_kav "" '~'
+  # Alone, ~ is the home: after a -- it is a name like any other.
+  run_kav "" -- '~'
   [ "$status" = 1 ] || { echo "~: $status in $dir"; return 1; }
 }
 
