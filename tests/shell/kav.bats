@@ -161,7 +161,10 @@ dialogue() { if [ "$1" = fish ]; then printf '%s' "$err"; else printf '%s' "$out
       run_kav "$shell" "" "$name"
       [ "$status" = 1 ] || { echo "$shell $name: status $status"; return 1; }
       [ "$dir" = "$TREE" ] || { echo "$shell $name: in $dir"; return 1; }
-      [ "$err" = "kav: no directory below here has '$name' in its name" ] || { echo "$shell $name: $err"; return 1; }
+      local said="kav: no directory below here has '$name' in its name"
+      # A hidden directory that would match is said so, with what finds it.
+      case $name in target_h | .git) said+=$'\n'"kav: 1 hidden directory matches: kav -H $name" ;; esac
+      [ "$err" = "$said" ] || { echo "$shell $name: $err"; return 1; }
       [ -z "$out" ] || { echo "$shell $name: $out"; return 1; }
     done
   done

@@ -104,7 +104,10 @@ load kav_cmd_common
     run_kav "" "$name"
     [ "$status" = 1 ] || { echo "$name: status $status"; return 1; }
     [ "$dir" = "$(shown_path "$TREE")" ] || { echo "$name: in $dir"; return 1; }
-    [ "$(messages)" = "kav: no directory below here has '$name' in its name" ] || { echo "$name: $err"; return 1; }
+    local said="kav: no directory below here has '$name' in its name"
+    # A hidden directory that would match is said so, with what finds it.
+    case $name in hidden_only | .hidden) said+=$'\n'"kav: 1 hidden directory matches: kav -H $name" ;; esac
+    [ "$(messages)" = "$said" ] || { echo "$name: $err"; return 1; }
   done
 }
 
