@@ -1,10 +1,12 @@
 #include "posix_paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -109,6 +111,43 @@ Tree::PathLeads posix_path_destination(std::string_view word, const char* pwd, c
   to->identity = identity_of(info);
   to->path = absolute_allowed && !absolute && (pwd == nullptr || start != pwd) ? target : path;
   return Tree::PathLeads::directory;
+}
+
+std::vector<std::string> posix_path_names(std::string_view word, const char* pwd, const char* home,
+                                          std::size_t most) {
+  std::vector<std::string> names;
+  std::string path;
+  if (most == 0 || !with_home(word, home != nullptr ? home : "", &path)) return names;
+  const std::size_t slash = word.rfind('/');
+  const bool absolute = !path.empty() && path[0] == '/';
+  const std::string start = absolute ? "" : start_directory(pwd);
+  if (!absolute && start.empty()) return names;
+  if (slash == std::string_view::npos) {
+    // ".", ".." or "~": the directory itself, to go on from.
+    struct stat info {};
+    const std::string target = absolute ? path : logical_path(start, path);
+    if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) names.push_back(std::string(word) + "/");
+    return names;
+  }
+  const std::string_view stem = word.substr(0, slash + 1);
+  const std::string_view begun = word.substr(slash + 1);
+  const std::string in = path.substr(0, path.size() - begun.size());
+  const std::string listed = !in.empty() && in[0] == '/' ? logical_path("/", in) : logical_path(start, in);
+  DIR* dir = ::opendir(listed.c_str());
+  if (dir == nullptr) return names;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || name.substr(0, begun.size()) != begun) continue;
+    if (name[0] == '.' && (begun.empty() || begun[0] != '.')) continue;
+    struct stat info {};
+    const std::string at = listed + (listed == "/" ? "" : "/") + std::string(name);
+    if (::stat(at.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    names.push_back(std::string(stem) + std::string(name) + "/");
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  if (names.size() > most) names.resize(most);
+  return names;
 }
 
 Here posix_is_here(std::string_view identity) {

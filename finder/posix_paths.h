@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "path_writer.h"
 #include "run_choose.h"
@@ -61,6 +62,12 @@ bool posix_destination(std::string_view chosen, const char* pwd, bool absolute_a
 /// current directory, the absolute path.
 Tree::PathLeads posix_path_destination(std::string_view word, const char* pwd, const char* home,
                                        bool absolute_allowed, Destination* to, std::string* error);
+
+/// Tree::path_names() on POSIX, with `pwd` and `home` as for
+/// posix_path_destination(): each entry of the directory that leads to a
+/// directory, links followed as cd follows them.
+std::vector<std::string> posix_path_names(std::string_view word, const char* pwd, const char* home,
+                                          std::size_t most);
 
 /// Tree::is_here() on POSIX.
 Here posix_is_here(std::string_view identity);

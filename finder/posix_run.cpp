@@ -223,6 +223,10 @@ Tree::PathLeads PosixChooseTree::path_destination(std::string_view word, bool ab
   return posix_path_destination(word, std::getenv("PWD"), std::getenv("HOME"), absolute_allowed, to, error);
 }
 
+std::vector<std::string> PosixChooseTree::path_names(std::string_view word, std::size_t most) {
+  return posix_path_names(word, std::getenv("PWD"), std::getenv("HOME"), most);
+}
+
 Here PosixChooseTree::is_here(std::string_view identity) { return posix_is_here(identity); }
 
 std::size_t PosixChooseTree::descriptor_limit() {

@@ -81,6 +81,7 @@ class PosixChooseTree final : public Tree {
                    std::string* error) override;
   PathLeads path_destination(std::string_view word, bool absolute_allowed, Destination* to,
                              std::string* error) override;
+  std::vector<std::string> path_names(std::string_view word, std::size_t most) override;
   Here is_here(std::string_view identity) override;
 
  private:

@@ -90,7 +90,14 @@ class Run {
     std::string answer;
     try {
       std::vector<std::string> names;
-      if (line.most > 0) {
+      // A path is completed as cd would complete it.
+      if (lone_path(line) && line.most > 0) {
+        std::string shown;
+        for (const std::string& name : tree_.path_names(line.completed, line.most)) {
+          if (console_.console_name(name, shown)) names.push_back(shown);
+        }
+      }
+      if (line.most > 0 && names.empty()) {
         const Matcher matcher(line.words);
         // Every read on a reader, so that none can hold the answer past its
         // time.

@@ -149,6 +149,18 @@ class Tree {
   virtual PathLeads path_destination(std::string_view word, bool absolute_allowed, Destination* to,
                                      std::string* error);
 
+  /// What completing `word`, a lone word that reads as a path, offers, as
+  /// a shell's cd completion would: the directories in the one the word
+  /// names up to its last slash whose names begin with the rest (hidden
+  /// ones only when the rest begins with a dot), each as the word's part up
+  /// to that slash, the name and a slash, in byte order, at most `most`;
+  /// for ".", ".." and "~", the word and a slash. None unless overridden.
+  virtual std::vector<std::string> path_names(std::string_view word, std::size_t most) {
+    (void)word;
+    (void)most;
+    return {};
+  }
+
   /// Whether the current directory is the one `identity` (from
   /// destination()) names; unknown unless overridden.
   virtual Here is_here(std::string_view identity) {

@@ -110,6 +110,19 @@ const Worded kWorded[] = {
      "",
      "",
      0},
+    // And a path as cd completes it: the directories there, as typed.
+    {"completion_of_a_path", {"--complete", "100", "../b"}, "", "../beside/\n", "", "", 0},
+    {"completion_of_a_path_below",
+     {"--complete", "100", "./crates/bevy_"},
+     "",
+     "./crates/bevy_pbr/\n./crates/bevy_ui/\n",
+     "",
+     "",
+     0},
+    {"completion_below_the_home", {"--complete", "100", "~/"}, "", "~/sub/\n", "", "", 0},
+    {"completion_of_the_parent", {"--complete", "100", ".."}, "", "../\n", "", "", 0},
+    {"completion_of_an_absolute_path", {"--complete", "100", "@/h"}, "", "@/here/\n@/home/\n", "", "", 0},
+    {"completion_of_no_file", {"--complete", "100", "../fil"}, "", "", "", "", 0},
 };
 
 class Words : public ::testing::TestWithParam<Worded> {};

@@ -2,7 +2,7 @@
 # What people type, in every shell kav has a file for, typed in tmux as a
 # person would: Ctrl-D at the picker's prompt leaves like q; a word with
 # slashes finds the names at the end of a path, and a path is entered as
-# cd enters it. Needs tmux,
+# cd enters it; -H, -L, -1 and options after the words. Needs tmux,
 # KAV_CHOOSE and KAV_PICKER; KAV_PWSH and KAV_NU name PowerShell and
 # nushell, or are empty where they are not installed (their part is then
 # skipped, and says so).
@@ -17,7 +17,8 @@ setup() {
   # Two pages of leaves.
   local i
   for i in $(seq -w 0 14); do mkdir -p "$TREE/leaves/leaf$i"; done
-  mkdir -p "$TREE/crates/bevy_pbr" "$TREE/other/bevy_pbr"
+  mkdir -p "$TREE/crates/bevy_pbr" "$TREE/other/bevy_pbr" "$TREE/.github/workflows"
+  ln -s crates "$TREE/to_crates"
   SOCKETS=()
 }
 
@@ -107,6 +108,26 @@ where_now() {
   # What is typed, and where it must lead: the home is the test's own.
   local steps=("kav crates/bevy_pbr|$TREE/crates/bevy_pbr" "kav ../../other|$TREE/other" "kav ..|$TREE"
     "kav ~|$BATS_TEST_TMPDIR" "kav ./tree/leaves/|$TREE/leaves")
+  for shell in "${SHELLS[@]}"; do
+    shell_there "$shell" || continue
+    tested+=("$shell")
+    start_session "$shell"
+    for step in "${steps[@]}"; do
+      type_command "${step%%|*}"
+      [ "$(where_now)" = "0 ${step#*|}" ] || { echo "in $shell: ${step%%|*}"; screen; return 1; }
+    done
+    nothing_left || { echo "in $shell"; return 1; }
+    stop_tmux
+  done
+  [ "${#tested[@]}" = "${#SHELLS[@]}" ] ||
+    echo "# not installed, so not tried: $(printf '%s\n' "${SHELLS[@]}" "${tested[@]}" | sort | uniq -u | tr '\n' ' ')" >&3
+}
+
+@test "-H, -L, -1 and options after the words go where they say, in every shell" {
+  local shell tested=() step
+  local steps=("kav -H workflows|$TREE/.github/workflows" "kav ~/tree|$TREE" "kav -L to_crates|$TREE/to_crates"
+    "kav ~/tree|$TREE" "kav leaf -1|$TREE/leaves/leaf00" "kav ~/tree|$TREE"
+    "kav leaves -d 2 leaf14|$TREE/leaves/leaf14")
   for shell in "${SHELLS[@]}"; do
     shell_there "$shell" || continue
     tested+=("$shell")
