@@ -152,8 +152,8 @@ constexpr Option kOptions[] = {
     {"", "--version", "", OptionValue::none, OptionPlace::first, "show the version", ask_version},
     {"", "--startup", "", OptionValue::none, OptionPlace::first, "show the lines that load kav in each shell",
      ask_startup},
-    {"", "--", "", OptionValue::none, OptionPlace::words, "all after it are words: kav -- -x looks for \"-x\"",
-     nullptr},
+    {"", "--", "", OptionValue::none, OptionPlace::words,
+     "all after it are words: kav -- -x looks for \"-x\"", nullptr},
     {"", "--identity", "", OptionValue::none, OptionPlace::shell, "", ask_identity},
     {"", "--shell", "SHELL", OptionValue::shell, OptionPlace::shell, "", set_shell},
 };
@@ -310,7 +310,11 @@ bool read_options(const std::vector<std::string>& arguments, std::size_t* at, Re
         line->words.clear();
         for (OfferedOption& option : line->offered) line->words.push_back(std::move(option.name));
         line->offered.clear();
+        return true;
       }
+      // A shell is offered names for it too, as for a word.
+      line->words.push_back(argument);
+      ++*at;
       return true;
     }
     if (line->after_dashes || !is_option(argument)) {

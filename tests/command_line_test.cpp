@@ -419,6 +419,35 @@ TEST(CommandLine, TakesAtMostAsManyWordsAsProgressCounts) {
   EXPECT_EQ(line.error, "give at most " + std::to_string(kMostWords) + " words");
 }
 
+// A shell's line, read with the options anywhere: the word being
+// completed is the last word, and where it begins with a dash the options
+// that begin so are offered too; after a "--" it is a word alone.
+TEST(CommandLine, AShellsLineTakesOptionsAnywhere) {
+  struct Case {
+    std::string typed;
+    Words words;
+    std::size_t depth;
+    bool option_may_stand;
+    Words offered;
+  };
+  const Case cases[] = {
+      {"kav src -d 2 li", {"src", "li"}, 2, true, {}},
+      {"kav src -r", {"src", "-r"}, kAll, true, {}},
+      {"kav src --f", {"src", "--f"}, kAll, true, {"--follow", "--first"}},
+      {"kav -- src -d", {"src", "-d"}, kAll, false, {}},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse_command_line({"--complete", "bash", c.typed});
+    EXPECT_EQ(line.action, CommandLine::complete) << c.typed;
+    EXPECT_EQ(line.words, c.words) << c.typed;
+    EXPECT_EQ(line.limits.depth, c.depth) << c.typed;
+    EXPECT_EQ(line.place.option_may_stand, c.option_may_stand) << c.typed;
+    Words offered;
+    for (const OfferedOption& option : line.offered) offered.push_back(option.name);
+    EXPECT_EQ(offered, c.offered) << c.typed;
+  }
+}
+
 TEST(CommandLine, CompleteTakesItsCount) {
   const CommandLine line = parse_command_line({"--complete", "37", "x"});
   EXPECT_EQ(line.action, CommandLine::complete);

@@ -214,18 +214,25 @@ function kav {
   .DESCRIPTION
   kav WORD goes to a directory below the current one whose name contains
   WORD, in any case. With several WORDs, the last is in the directory's own
-  name and each earlier one, in the order given, in a directory above it.
-  Without WORD, every directory below is a candidate. Hidden directories and
-  symbolic links are passed over.
+  name and each earlier one, in the order given, in a directory above it. A
+  WORD with slashes stands for names next to each other (crates/bevy_pbr),
+  and a lone WORD that is a path (../x, ./x, /x, ~, ., ..) is entered as
+  Set-Location would enter it. Without WORD, every directory below is a
+  candidate. Hidden directories and symbolic links are passed over unless
+  -H and -L ask for them; a search that finds nothing says when they hold a
+  match.
 
   One candidate is entered at once. Several are shown ten at a time, the
   shallowest first; at the * prompt, a digit and Enter goes to the directory
-  shown under it, Enter alone shows the next ten, and q (or Ctrl-C) stays.
+  shown under it, Enter alone shows the next ten, and q (or Ctrl-D, or
+  Ctrl-C) stays.
 
-  Options come before the words, and kav -h lists them all: -d N looks N
-  levels down at most, -x stays on this file system, --skip NAME does not
-  go into directories named NAME, --no-skip goes into node_modules too, and
-  -- ends the options, so that kav -- -x looks for "-x". $env:KAV_OPTIONS
+  Options may stand anywhere before a --, and kav -h lists them all: -d N
+  looks N levels down at most, -x stays on this file system, -H goes into
+  hidden directories, -L follows symbolic links (each directory once), -1
+  goes to the first candidate without a page, --skip NAME does not go into
+  directories named NAME, --no-skip goes into node_modules too, and -- ends
+  the options, so that kav -- -x looks for "-x". $env:KAV_OPTIONS
   holds options taken before those typed. Tab completes the names kav would
   list, and the options from a --; after a single dash it is PowerShell's
   own. A word that begins with a dash and is the start of one of
