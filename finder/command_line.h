@@ -46,18 +46,18 @@ namespace kav {
 struct CommandLine {
   enum Action { choose, complete, complete_options, help, version, startup, usage_error, is_here };
   Action action = choose;
-  ShellText text = ShellText::bytes;   // for choose and complete
-  std::vector<std::string> words;      // for complete_options, the names to offer
-  WalkLimits limits;                   // for choose and complete
-  std::size_t most = 0;                // for complete
-  bool identity = false;               // for choose: --identity, the chosen directory's identity first
-  bool after_dashes = false;           // the words came after "--": each is a word, never a path (path_word.h)
-  bool first = false;                  // for choose: -1, straight to the first candidate, with no picker
-  std::string completed;               // for complete: the last word as typed, its slashes kept
-  std::string here;                    // for is_here: the identity to compare the current directory with
-  std::string error;                   // for a usage error
-  Shell shell = Shell::sh;             // the calling shell, as --shell or --complete names it
-  CompletionPlace place;               // for complete from a shell: where the word being completed stands
+  ShellText text = ShellText::bytes;  // for choose and complete
+  std::vector<std::string> words;     // for complete_options, the names to offer
+  WalkLimits limits;                  // for choose and complete
+  std::size_t most = 0;               // for complete
+  bool identity = false;              // for choose: --identity, the chosen directory's identity first
+  bool after_dashes = false;          // the words came after "--": each is a word, never a path (path_word.h)
+  bool first = false;                 // for choose: -1, straight to the first candidate, with no picker
+  std::string completed;              // for complete: the last word as typed, its slashes kept
+  std::string here;                   // for is_here: the identity to compare the current directory with
+  std::string error;                  // for a usage error
+  Shell shell = Shell::sh;            // the calling shell, as --shell or --complete names it
+  CompletionPlace place;              // for complete from a shell: where the word being completed stands
   std::vector<OfferedOption> offered;  // for complete from a shell: the options that fit the word
 };
 
