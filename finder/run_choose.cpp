@@ -204,9 +204,9 @@ class Run {
     for (std::size_t at = 0; at < arguments.size(); ++at) {
       const std::string& argument = arguments[at];
       // What the shell functions say is theirs, not the user's.
-      if (const Option* option = find_option(argument);
-          option != nullptr && option->place == OptionPlace::shell) {
-        if (option->value != OptionValue::none) ++at;
+      if (const Option* theirs = find_option(argument);
+          theirs != nullptr && theirs->place == OptionPlace::shell) {
+        if (theirs->value != OptionValue::none) ++at;
         continue;
       }
       command += ' ';
