@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -118,27 +119,78 @@ std::unique_ptr<Lister> WindowsChooseTree::make_lister() {
   return std::make_unique<StoppableLister>(tree_->lister());
 }
 
+namespace {
+
+// The whole path of `path` from here, as cmd takes it; empty when none.
+std::wstring whole_path(const std::string& path) {
+  const std::wstring given = to_utf16(path);
+  std::vector<wchar_t> full(32768);
+  const DWORD units = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (units == 0 || units >= full.size()) return {};
+  return std::wstring(full.data(), units);
+}
+
+bool is_folder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
 Tree::PathLeads WindowsChooseTree::path_destination(std::string_view word, bool absolute_allowed,
                                                     Destination* to, std::string* error) {
   (void)absolute_allowed;
   std::string path;
   if (!with_home(word, to_utf8(environment_variable(L"USERPROFILE")), &path)) return PathLeads::nowhere;
   // The whole path, as cmd's cd takes the word from here: by its names.
-  const std::wstring given = to_utf16(path);
-  std::vector<wchar_t> full(32768);
-  const DWORD units = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (units == 0 || units >= full.size()) return PathLeads::nowhere;
-  const std::wstring whole(full.data(), units);
-  const DWORD attributes = GetFileAttributesW(whole.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return PathLeads::nowhere;
-  }
+  const std::wstring whole = whole_path(path);
+  if (whole.empty() || !is_folder(whole)) return PathLeads::nowhere;
   if (!to_code_page(console_code_page(), to_utf8(whole), to->path)) {
     *error = "cannot enter '" + std::string(word) + "': the console's code page cannot hold its path";
     return PathLeads::refused;
   }
   to->identity.clear();
   return PathLeads::directory;
+}
+
+std::vector<std::string> WindowsChooseTree::path_names(std::string_view word, std::size_t most) {
+  std::vector<std::string> names;
+  std::string path;
+  if (most == 0 || !with_home(word, to_utf8(environment_variable(L"USERPROFILE")), &path)) return names;
+  const std::size_t slash = word.find_last_of("/\\");
+  if (slash == std::string_view::npos) {
+    // ".", "..", "~" or a drive: the folder itself, to go on from.
+    const std::wstring whole = whole_path(path);
+    if (!whole.empty() && is_folder(whole)) names.push_back(std::string(word) + "\\");
+    return names;
+  }
+  const std::string_view stem = word.substr(0, slash + 1);
+  const std::wstring begun = to_utf16(word.substr(slash + 1));
+  std::wstring in = whole_path(path.substr(0, path.size() - (word.size() - slash - 1)));
+  if (in.empty()) return names;
+  if (in.back() != L'\\') in += L'\\';
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW((in + L"*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchLimitToDirectories, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  const bool hidden_too = !begun.empty() && begun[0] == L'.';
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L".." || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
+    const bool hidden = name[0] == L'.' || (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    if (hidden && !hidden_too) continue;
+    // Its beginning as Windows compares names: in any case.
+    if (name.size() < begun.size() ||
+        CompareStringOrdinal(name.c_str(), static_cast<int>(begun.size()), begun.c_str(),
+                             static_cast<int>(begun.size()), TRUE) != CSTR_EQUAL) {
+      continue;
+    }
+    names.push_back(std::string(stem) + to_utf8(name) + "\\");
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  if (names.size() > most) names.resize(most);
+  return names;
 }
 
 std::string WindowsEnvironment::variable(std::string_view name) {

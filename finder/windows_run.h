@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "find_program.h"
 #include "run_choose.h"
@@ -76,6 +77,7 @@ class WindowsChooseTree final : public Tree {
   /// The whole path, in the console's code page, as kav.cmd takes it.
   PathLeads path_destination(std::string_view word, bool absolute_allowed, Destination* to,
                              std::string* error) override;
+  std::vector<std::string> path_names(std::string_view word, std::size_t most) override;
 
  private:
   std::wstring here_;
