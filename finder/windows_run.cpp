@@ -127,7 +127,7 @@ std::wstring whole_path(const std::string& path) {
   std::vector<wchar_t> full(32768);
   const DWORD units = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (units == 0 || units >= full.size()) return {};
-  return std::wstring(full.data(), units);
+  return {full.data(), units};
 }
 
 bool is_folder(const std::wstring& path) {
