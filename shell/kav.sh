@@ -66,10 +66,10 @@ _kav_finder() {
 kav() {
   if [[ -n ${ZSH_VERSION-} ]]; then
     \builtin emulate -L zsh
-    # Ctrl-C would end the whole command line with status 1; kav_choose
-    # has cleaned up by then, and 130 says what happened.
+    # Ctrl-C would end the whole command line with status 1: with a trap
+    # of its own, kav goes on and returns kav_choose's status, 130 then.
     \builtin setopt localtraps
-    \builtin trap '\builtin return 130' INT
+    \builtin trap ':' INT
   fi
   \builtin local _kav_choose _kav_said _kav_line _kav_status _kav_id _kav_target _kav_why _kav_back REPLY
   \builtin local _kav_oldpwd _kav_had_oldpwd=0

@@ -349,3 +349,142 @@ said_by_kav_choose() { (cd "$TREE" && "$KAV_REAL_CHOOSE" "$@" 2>&1 >/dev/null 3>
   esac
   nothing_left
 }
+
+# Completion: each row is the line typed, then what the shell is to offer,
+# one a line, in the form it puts on the line (fish's with what an option
+# does). bash is asked as readline asks, with the end of the word it
+# replaces; zsh, which completes only at a terminal, has its rows in
+# terminal.bats.
+completion_rows() {
+  case $KAV_SHELL in
+    bash)
+      crow 'kav mixed' mixed $'MixedCase\nMIXEDcase\n'
+      crow 'kav deep mix' mix 'MIXEDcase'
+      crow "kav 'a b" 'a b' "'a b'"
+      crow 'kav year=20' 20 '2024'
+      crow 'kav -r' -r "-- '-rf'"
+      crow 'kav -- -r' -r '-rf'
+      crow 'kav --d' --d '--depth'
+      crow 'kav -d 1 --s' --s '--skip'
+      crow 'kav zzz' zzz ''
+      crow 'kav kav ins' ins 'inside'
+      crow 'kav -d ' '' ''
+      ;;
+    fish)
+      # fish sorts what it offers.
+      crow 'kav mixed' $'MIXEDcase\nMixedCase'
+      crow "kav 'a b" 'a b'
+      crow 'kav -r' ''
+      crow 'kav -- -r' '-rf'
+      crow 'kav --d' $'--depth\tcandidates at most N levels down (1: only those here)'
+      crow 'kav zzz' ''
+      crow 'kav kav ins' 'inside'
+      ;;
+    pwsh)
+      crow 'kav mixed' $'MixedCase\nMIXEDcase'
+      crow 'kav deep mix' 'MIXEDcase'
+      crow "kav 'a b" "'a b'"
+      crow 'kav it' "'it''s'"$'\n'"'it’’s'"
+      crow 'kav pwn' "'\$(touch pwned)'"
+      crow 'kav 1e' "'1e3'"
+      crow "kav '[x" "'[x]'"
+      crow 'kav --' $'--depth\n--one-file-system\n--skip\n--no-skip\n--help\n--version\n--startup\n--\n-- --x'
+      crow 'kav -d 1 --s' '--skip'
+      crow 'kav -d 1 mixed' 'MixedCase'
+      crow 'kav --skip deep mixed' 'MixedCase'
+      crow 'kav -- deep mix' 'MIXEDcase'
+      crow 'kav --x' '-- --x'
+      crow 'kav -- --x' '--x'
+      # Nothing to offer keeps the word, and PowerShell's file names out.
+      crow 'kav zzz' 'zzz'
+      crow 'kav kav ins' 'inside'
+      ;;
+    nu)
+      crow 'kav mixed' $'MixedCase\nMIXEDcase'
+      crow 'kav deep mix' 'MIXEDcase'
+      crow 'kav -d 1 mixed' 'MixedCase'
+      crow 'kav --skip deep mixed' 'MixedCase'
+      crow 'kav -- deep mix' 'MIXEDcase'
+      crow "kav 'a b" '"a b"'
+      crow 'kav it' "\"it's\""$'\n''"it’s"'
+      crow 'kav pwn' '"$(touch pwned)"'
+      crow 'kav slash' '"back\\slash"'
+      crow 'kav 12' '"123"'
+      crow "kav \"a'" '"a'"'"'b\"c"'
+      crow 'ls | kav babel' '"@babel"'
+      # A word that begins with a dash is nushell's own to complete, after
+      # a -- too.
+      crow 'kav -r' ''
+      crow 'kav -- -r' ''
+      crow 'kav -- r' $'-rf\n"year=2024"\ner'
+      crow 'kav zzz' ''
+      crow 'kav kav ins' 'inside'
+      ;;
+  esac
+}
+
+# The script's lines for one completion row; its expectation is checked
+# afterwards, by the row's number.
+crow() {
+  local line=$1 replaced=$2 r="$RESULTS/complete.$((++ROW))"
+  TYPED+=("$line")
+  case $KAV_SHELL in
+    bash)
+      printf 'COMP_LINE=%s; COMP_POINT=${#COMP_LINE}; _kav_complete kav %s x\n' "$(word "$line")" "$(word "$replaced")"
+      printf 'printf "%%s\\n" "${COMPREPLY[@]}" >%s\n' "$(word "$r")"
+      EXPECTED+=("$3")
+      ;;
+    fish)
+      printf 'complete -C %s >%s\n' "$(word "$line")" "$(word "$r")"
+      EXPECTED+=("$2")
+      ;;
+    pwsh)
+      printf '$line = %s\n' "$(word "$line")"
+      printf '[System.IO.File]::WriteAllText(%s, (@((TabExpansion2 $line $line.Length).CompletionMatches | Microsoft.PowerShell.Core\\ForEach-Object { $_.CompletionText }) -join "`n"))\n' \
+        "$(word "$r")"
+      EXPECTED+=("$2")
+      ;;
+    nu)
+      printf '%s | commandline complete | str join (char nl) | save --force %s\n' "$(word "$line")" "$(word "$r")"
+      EXPECTED+=("$2")
+      ;;
+  esac
+}
+
+@test "completion offers the names kav would list and the options, each as the shell puts it on the line" {
+  [ "$KAV_SHELL" != zsh ] || skip "zsh completes only at a terminal: terminal.bats has its rows"
+  local c="$TREE/c"
+  mkdir -p "$c/MixedCase" "$c/deep/er/MIXEDcase" "$c/a b" "$c/it's" "$c/it’s" "$c/\$(touch pwned)" "$c/1e3" "$c/[x]" \
+    "$c/-rf" "$c/--x" "$c/year=2024" "$c/back\\slash" "$c/123" "$c/a'b\"c" "$c/pkgs/@babel" "$c/kav/inside" "$c/x/kavx"
+  : >"$c/zzz.txt"
+  local file="$BATS_TEST_TMPDIR/complete.$KAV_SHELL" EXPECTED=() TYPED=() ROW=0
+  {
+    case $KAV_SHELL in
+      bash) printf 'source %s; source %s\n' "$(word "$SHELL_DIR/kav.sh")" "$(word "$SHELL_DIR/completion/kav.bash")" ;;
+      fish) printf 'source %s; source %s\n' "$(word "$SHELL_DIR/kav.fish")" "$(word "$SHELL_DIR/completion/kav.fish")" ;;
+      pwsh) printf '. %s\n' "$(word "$SHELL_DIR/kav.ps1")" ;;
+      nu) printf 'source %s\n' "$(word "$SHELL_DIR/kav.nu")" ;;
+    esac
+    case $KAV_SHELL in
+      pwsh) printf 'Microsoft.PowerShell.Management\\Set-Location -LiteralPath %s\n' "$(word "$c")" ;;
+      nu) printf '%%cd %s\n' "$(word "$c")" ;;
+      *) printf 'cd %s\n' "$(word "$c")" ;;
+    esac
+    completion_rows
+  } >"$file"
+  local -a run
+  case $KAV_SHELL in
+    bash) run=(bash --norc --noprofile "$file") ;;
+    fish) run=(fish --no-config "$file") ;;
+    pwsh) run=("$KAV_PWSH" -NoProfile -NonInteractive -File "$file") ;;
+    nu) run=("$KAV_NU" --no-config-file --no-std-lib "$file") ;;
+  esac
+  env TMPDIR="$KAV_TMP" "${run[@]}" </dev/null >"$BATS_TEST_TMPDIR/shell.out" 2>"$BATS_TEST_TMPDIR/shell.err" 3>&- || true
+  local at got
+  for at in "${!EXPECTED[@]}"; do
+    [ -e "$RESULTS/complete.$((at + 1))" ] || { echo "row $((at + 1)) did not run: $(cat "$BATS_TEST_TMPDIR/shell.err")"; return 1; }
+    got=$(cat "$RESULTS/complete.$((at + 1))")
+    [ "$got" = "${EXPECTED[at]%$'\n'}" ] || { echo "${TYPED[at]}<Tab> offered:"; printf '%s\n' "$got" "not" "${EXPECTED[at]}"; return 1; }
+  done
+  nothing_left
+}

@@ -8,28 +8,19 @@
 # Needs KAV_CHOOSE and KAV_PICKER (the built finder and picker); CTest sets
 # them.
 
+load shells_common
+
 SHELLS=(bash zsh fish)
-SHELL_DIR="$BATS_TEST_DIRNAME/../../shell"
 # The awkward names, one a line, that the finder's tests use too.
 mapfile -t AWKWARD <"$BATS_TEST_DIRNAME/../fixtures/awkward-names"
 
 setup() {
   : "${KAV_PICKER:?set KAV_PICKER to the built kav_picker}"
   : "${KAV_CHOOSE:?set KAV_CHOOSE to the built kav_choose}"
-  TREE="$BATS_TEST_TMPDIR/tree"
-  export KAV_TMP="$BATS_TEST_TMPDIR/tmp"
-  SHIMS="$BATS_TEST_TMPDIR/shims"
-  MARKS="$BATS_TEST_TMPDIR/marks"
-  mkdir -p "$TREE" "$KAV_TMP" "$SHIMS" "$MARKS"
-  # Were a name ever run as a command, these would leave a mark.
-  for tool in ls touch; do
-    printf '#!/bin/sh\necho "%s $*" >>"%s/ran"\n' "$tool" "$MARKS" >"$SHIMS/$tool"
-    chmod +x "$SHIMS/$tool"
-  done
-  local name
-  for name in "${AWKWARD[@]}"; do mkdir -p "$TREE/$name/$name"; done
-  mkdir -p "$TREE/MixedCase" "$TREE/deep/er/MIXEDcase" "$TREE/.hidden/target_h" "$TREE/.git/objects"
-  mkdir -p "$TREE/linefeed_ok" "$TREE/line"$'\n'"feed/nested" "$TREE/zz_"$'\r\t'"0: safe"
+  make_tree
+  # Beside those of every suite: what is hidden, what cannot be shown, a
+  # loop, a link and a file that would match.
+  mkdir -p "$TREE/.git/objects" "$TREE/linefeed_ok" "$TREE/line"$'\n'"feed/nested" "$TREE/zz_"$'\r\t'"0: safe"
   ln -s . "$TREE/loop"
   ln -s MixedCase "$TREE/linked_mixedcase"
   touch_file "$TREE/mixedcase_file"

@@ -35,6 +35,7 @@ setup() {
   : "${KAV_CHOOSE:?set KAV_CHOOSE to the built kav_choose}"
   AWKWARD+=('a b' 'a"b' '-x' ';ls' '$(touch pwned)' "it's" '[x]' ' lead and trail ' 'café' 'back`tick' '{x}' '#x' '~')
   make_tree
+  parser_tree
   SOCKETS=()
 }
 
@@ -129,12 +130,6 @@ in_shell() { if [ "$KAV_SHELL" = pwsh ]; then printf '%s' "$1"; else printf '%s'
   for name in "${AWKWARD[@]}"; do
     words=$(word "$name")
     [ "$name" != -x ] || words='-- -x'
-    # Alone, ~ is the home: after a -- it is a name like any other. But
-    # PowerShell takes a -- for its own, and kav is never given it there.
-    if [ "$name" = '~' ]; then
-      [ "$KAV_SHELL" != pwsh ] || continue
-      words="-- $words"
-    fi
     run_kav $'1\n' "kav $words"
     [ "$status" = 0 ] && [ "$dir" = "$TREE/$name/$name" ] || { echo "$name: status $status in $dir: $err"; return 1; }
     run_kav $'0\n' "kav $words"
@@ -368,43 +363,6 @@ foreach ($file in '"$(word "${files[0]}"), $(word "${files[1]}"), $(word "${file
   [ "${#got[@]}" = "${#words[@]}" ] || { echo "got ${#got[@]} words:"; od -c "$BATS_TEST_TMPDIR/out"; return 1; }
   for i in "${!words[@]}"; do
     [ "${got[$i]}" = "${words[$i]}" ] || { echo "[${words[$i]}] came back as [${got[$i]}]"; return 1; }
-  done
-}
-
-@test "completion offers the names kav would list, each quoted as the shell reads it back" {
-  # shells | line typed => completions offered, one a line
-  local rows=(
-    "pwsh nu|kav mixed => MixedCase"$'\n'"MIXEDcase"
-    "pwsh nu|kav deep mix => MIXEDcase"
-    "pwsh|kav 'a b => 'a b'"
-    "pwsh|kav it => 'it''s'"$'\n'"'it’’s'"
-    "pwsh|kav pwn => '\$(touch pwned)'"
-    "pwsh|kav 1e => '1e3'"
-    "pwsh|kav '[x => '[x]'"
-    "pwsh|kav -- => --depth"$'\n'"--one-file-system"$'\n'"--hidden"$'\n'"--follow"$'\n'"--first"$'\n'"--skip"$'\n'"--no-skip"$'\n'"--help"$'\n'"--version"$'\n'"--startup"$'\n'"--"
-    "pwsh|kav -d 1 --s => --skip"
-    "pwsh nu|kav -d 1 mixed => MixedCase"
-    "pwsh nu|kav --skip deep mixed => MixedCase"
-    "pwsh nu|kav -- deep mix => MIXEDcase"
-    "nu|kav 'a b => \"a b\""
-    "nu|kav it => \"it's\""
-    "nu|kav pwn => \"\$(touch pwned)\""
-    "nu|kav slash => \"back\\\\slash\""
-    "nu|kav 12 => \"123\""
-    "nu|kav \"a' => \"a'b\\\"c\""
-    "nu|ls | kav babel => \"@babel\""
-  )
-  local row shells line expected
-  for row in "${rows[@]}"; do
-    shells=${row%%|*}
-    [[ " $shells " == *" $KAV_SHELL "* ]] || continue
-    row=${row#*|}
-    line=${row%% => *}
-    expected=${row#* => }
-    run_kav "" "$(in_shell "\$line = $(word "$line")
-(TabExpansion2 \$line \$line.Length).CompletionMatches | Microsoft.PowerShell.Core\\ForEach-Object { \$_.CompletionText }" \
-      "$(word "$line") | commandline complete | str join (char nl) | print")"
-    [ "$out" = "$expected" ] || { echo "$line: offered"; echo "$out"; echo "$err"; return 1; }
   done
 }
 

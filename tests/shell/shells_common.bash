@@ -30,8 +30,11 @@ make_tree() {
   done
   for name in "${AWKWARD[@]}"; do mkdir -p "$TREE/$name/$name"; done
   mkdir -p "$TREE/MixedCase" "$TREE/deep/er/MIXEDcase" "$TREE/.hidden/target_h"
-  mkdir -p "$TREE/pkgs/@babel/parser/src" "$TREE/src/parser"
 }
+
+# parser_tree: $TREE/pkgs/@babel/parser/src and $TREE/src/parser, for
+# several words.
+parser_tree() { mkdir -p "$TREE/pkgs/@babel/parser/src" "$TREE/src/parser"; }
 
 # page_tree: $TREE/pages/p00 ... p24, three pages of candidates for `kav p`.
 page_tree() {

@@ -1,10 +1,10 @@
 #!/usr/bin/env bats
 # kav in a real terminal: tmux, on a private socket, runs an interactive
 # shell with kav sourced; the test types as a person would and reads the
-# screen. Needs tmux, KAV_CHOOSE and KAV_PICKER (the built finder and
-# picker); CTest sets them.
+# screen, and waits for what it reads, never a fixed time. Needs tmux,
+# KAV_CHOOSE and KAV_PICKER (the built finder and picker); CTest sets them.
 
-SHELL_DIR="$BATS_TEST_DIRNAME/../../shell"
+load shells_common
 
 setup() {
   : "${KAV_PICKER:?set KAV_PICKER to the built kav_picker}"
@@ -14,39 +14,38 @@ setup() {
   SHIMS="$BATS_TEST_TMPDIR/shims"
   MARKS="$BATS_TEST_TMPDIR/marks"
   mkdir -p "$TREE/MixedCase" "$TREE/deep/er/MIXEDcase" "$TREE/a b" "$KAV_TMP" "$SHIMS" "$MARKS"
+  PROMPT='$'
   SOCKETS=()
 }
 
-teardown() {
-  local socket
-  for socket in "${SOCKETS[@]}"; do tmux -L "$socket" kill-server 2>/dev/null || true; done
-}
+teardown() { stop_tmux; }
 
 # start_shell SHELL [PRELUDE]: an interactive SHELL in a fresh tmux server,
-# PRELUDE run in it, then kav sourced and its directory the test tree. The
-# prompt of each shell is "$ ".
+# PRELUDE run in it, then kav sourced (in zsh after compinit, unless
+# NO_COMPINIT is set) and its directory the test tree. The prompt of each
+# shell is "$ ".
 start_shell() {
-  # A server of its own for each shell: one just killed may still hold its
-  # socket for a moment.
-  SOCKET="kav_test_$$_${BATS_TEST_NUMBER}_${#SOCKETS[@]}_$1"
-  SOCKETS+=("$SOCKET")
   local command source_line
   case $1 in
-    bash) command="bash --norc --noprofile -i"; source_line="source '$SHELL_DIR/kav.sh'" ;;
-    zsh) command="zsh -f -i"; source_line="autoload -Uz compinit && compinit -u && source '$SHELL_DIR/kav.sh'" ;;
-    fish) command="fish --no-config -i"; source_line="function fish_prompt; printf '\$ '; end; source '$SHELL_DIR/kav.fish'" ;;
+    bash) command=(bash --norc --noprofile -i); source_line="source '$SHELL_DIR/kav.sh'" ;;
+    zsh)
+      command=(zsh -f -i)
+      source_line="autoload -Uz compinit && compinit -u && source '$SHELL_DIR/kav.sh'"
+      [ -z "${NO_COMPINIT-}" ] || source_line="source '$SHELL_DIR/kav.sh'"
+      ;;
+    fish) command=(fish --no-config -i); source_line="function fish_prompt; printf '\$ '; end; source '$SHELL_DIR/kav.fish'" ;;
   esac
-  tmux -L "$SOCKET" -f /dev/null new-session -d -x 160 -y 50 \
-    "env -i HOME='$BATS_TEST_TMPDIR' PATH='$SHIMS:$PATH' TERM=screen TMPDIR='$KAV_TMP' KAV_PICKER='$KAV_PICKER' KAV_CHOOSE='$KAV_CHOOSE' PS1='$ ' $command"
+  SHELL_NAME=$1
+  start_tmux env PS1='$ ' "${command[@]}"
   [ -z "${2-}" ] || type_line "$2"
   type_line "$source_line"
   back_to_tree
   # Ready when it answers.
-  in_dir "$TREE" >/dev/null || { echo "$1 did not start"; tmux -L "$SOCKET" capture-pane -p; return 1; }
+  in_dir "$TREE" >/dev/null || { echo "$1 did not start"; screen; return 1; }
 }
 
 # back_to_tree: the shell goes to the test tree, whatever the user has made of cd.
-back_to_tree() { if [[ $SOCKET == *_fish ]]; then type_line "builtin cd '$TREE'"; else type_line "\\builtin cd '$TREE'"; fi; }
+back_to_tree() { if [ "$SHELL_NAME" = fish ]; then type_line "builtin cd '$TREE'"; else type_line "\\builtin cd '$TREE'"; fi; }
 
 # in_each_shell STEPS [PRELUDE]: for bash, zsh and fish in turn, STEPS (a
 # function, given the shell's name) in a shell of start_shell's, which
@@ -58,11 +57,9 @@ in_each_shell() {
     start_shell "$shell" "${2-}" || return 1
     "$1" "$shell" || { echo "in $shell"; return 1; }
     no_kav_folder_left || { echo "in $shell"; return 1; }
-    tmux -L "$SOCKET" kill-server
+    stop_tmux
   done
 }
-
-type_line() { tmux -L "$SOCKET" send-keys -l "$1"; tmux -L "$SOCKET" send-keys Enter; }
 
 # kav_asks WORD...: types "kav WORD..." and waits for the picker's prompt.
 kav_asks() {
@@ -71,42 +68,49 @@ kav_asks() {
 }
 
 # wait_for LINE: waits until LINE stands on the screen as a whole line (a
-# tab shows as blanks there), at most ten seconds.
+# tab shows as blanks there), at most twenty seconds.
 wait_for() {
   local _
-  for _ in $(seq 200); do
-    tmux -L "$SOCKET" capture-pane -p | sed 's/[[:space:]]*$//' | grep -qxF -- "$1" && return 0
+  for _ in $(seq 400); do
+    screen | sed 's/[[:space:]]*$//' | grep -qxF -- "$1" && return 0
     sleep 0.05
   done
   echo "never on the screen: $1"
-  tmux -L "$SOCKET" capture-pane -p
+  screen
   return 1
 }
 
-# wait_for_text TEXT: waits until TEXT stands anywhere on the screen, at
-# most ten seconds.
-wait_for_text() {
-  local _
-  for _ in $(seq 200); do
-    tmux -L "$SOCKET" capture-pane -p | grep -qF -- "$1" && return 0
+# prompt_drawn: waits until the shell has drawn its prompt at the cursor,
+# perhaps after what the picker had shown on that line, at most twenty
+# seconds.
+prompt_drawn() {
+  local _ line
+  for _ in $(seq 400); do
+    line=$(tmux -L "$SOCKET" capture-pane -p | sed -n "$(($(tmux -L "$SOCKET" display -p "#{cursor_y}") + 1))p")
+    [[ "${line%"${line##*[! ]}"}" == *"$PROMPT" ]] && return 0
     sleep 0.05
   done
-  echo "never on the screen: $1"
-  tmux -L "$SOCKET" capture-pane -p
+  echo "the prompt never came back"
+  screen
   return 1
 }
 
-# where_now: the shell's directory, as it writes it into a file.
+# where_now: the shell's directory, as it writes it into a file once its
+# prompt is back.
 where_now() {
+  prompt_drawn >/dev/null || return 1
   local result="$BATS_TEST_TMPDIR/where.$RANDOM"
   type_line "pwd > '$result'"
-  local _
-  for _ in $(seq 200); do
-    [ -s "$result" ] && { cat "$result"; return 0; }
-    sleep 0.05
-  done
-  echo "no answer"
-  return 1
+  wait_for_file "$result"
+}
+
+# status_now: the status of the command before, as the shell writes it
+# into a file once its prompt is back.
+status_now() {
+  prompt_drawn >/dev/null || return 1
+  local result="$BATS_TEST_TMPDIR/status.$RANDOM"
+  if [ "$SHELL_NAME" = fish ]; then type_line "echo \$status > '$result'"; else type_line "echo \$? > '$result'"; fi
+  wait_for_file "$result"
 }
 
 # in_dir DIR: the shell is in DIR, or a message says where it is.
@@ -135,14 +139,20 @@ picks_one() {
   in_each_shell picks_one
 }
 
+# signalled KEY: the status after KEY, Ctrl-C (SIGINT) or Ctrl-\
+# (SIGQUIT), as a program ended by the signal has it.
+signalled() { if [ "$1" = C-c ]; then echo 130; else echo 131; fi; }
+
 stays_at() {
   kav_asks mixedcase
   tmux -L "$SOCKET" send-keys "$KEY"
-  sleep 0.2
+  local status
+  status=$(status_now)
+  [ "$status" = "$(signalled "$KEY")" ] || { echo "status $status after $KEY"; return 1; }
   in_dir "$TREE"
 }
 
-@test "Ctrl-C and Ctrl-\\ at the picker's prompt stay here and remove the temporary directory" {
+@test "Ctrl-C and Ctrl-\\ at the picker's prompt stay here with 130 and 131, and remove the temporary directory" {
   for KEY in C-c 'C-\'; do
     in_each_shell stays_at || { echo "key $KEY"; return 1; }
   done
@@ -150,8 +160,8 @@ stays_at() {
 
 stops_nothing() {
   kav_asks mixedcase
+  # Were the job stopped, the reply would go to the shell.
   tmux -L "$SOCKET" send-keys C-z
-  sleep 0.2
   type_line 1
   in_dir "$TREE/deep/er/MIXEDcase"
   # With standard error elsewhere, where fish's pages go then.
@@ -160,12 +170,11 @@ stops_nothing() {
   type_line "kav mixedcase 2>'$pages'"
   if [ "$1" = fish ]; then
     local _
-    for _ in $(seq 200); do [[ $(cat "$pages" 2>/dev/null) == *'*' ]] && break; sleep 0.05; done
+    for _ in $(seq 400); do [[ $(cat "$pages" 2>/dev/null) == *'*' ]] && break; sleep 0.05; done
   else
     wait_for '*'
   fi
   tmux -L "$SOCKET" send-keys C-z
-  sleep 0.2
   type_line 1
   in_dir "$TREE/deep/er/MIXEDcase"
 }
@@ -189,22 +198,42 @@ goes_back() {
   in_each_shell goes_back
 }
 
-# tab TEXT: types "kav TEXT" and Tab, and lets the shell complete.
+# tab TEXT: types "kav TEXT" and Tab: the shell takes keys in the order
+# typed, so what comes next waits for the completion.
 tab() {
   tmux -L "$SOCKET" send-keys -l "kav $1"
   tmux -L "$SOCKET" send-keys Tab
-  sleep 0.3
 }
 
 # line_now: the command line, as the screen shows it.
-line_now() { tmux -L "$SOCKET" capture-pane -p | grep '^\$ ' | tail -n 1 | sed 's/[[:space:]]*$//'; }
+line_now() { screen | grep '^\$ ' | tail -n 1 | sed 's/[[:space:]]*$//'; }
+
+# line_becomes LINE: waits until the command line is LINE, at most twenty
+# seconds; then says what it is.
+line_becomes() {
+  local _
+  for _ in $(seq 400); do
+    [ "$(line_now)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  echo "the line is: $(line_now)"
+  echo "not: $1"
+  return 1
+}
+
+# completed_in_place TEXT: types "kav TEXT", Tab, and a Q, which shows on
+# the line once the completion is over: the line then.
+completed_in_place() {
+  tab "$1"
+  tmux -L "$SOCKET" send-keys -l Q
+}
 
 # complete_and_enter TEXT DIR: types "kav TEXT", Tab, Enter, and expects
 # the shell in DIR afterwards, back in the tree then.
 complete_and_enter() {
   tab "$1"
   tmux -L "$SOCKET" send-keys Enter
-  in_dir "$2" || { echo "kav $1<Tab>"; tmux -L "$SOCKET" capture-pane -p; return 1; }
+  in_dir "$2" || { echo "kav $1<Tab>"; screen; return 1; }
   back_to_tree
 }
 
@@ -281,10 +310,10 @@ make_completed() {
 # after other options.
 completes_within_options() {
   tab "--skip deep mix"
-  [ "$(line_now)" = '$ kav --skip deep MixedCase' ] || { echo "$1: $(line_now)"; return 1; }
+  line_becomes '$ kav --skip deep MixedCase' || { echo "in $1"; return 1; }
   tmux -L "$SOCKET" send-keys C-c
   tab "-d 2 --no-s"
-  [ "$(line_now)" = '$ kav -d 2 --no-skip' ] || { echo "$1: $(line_now)"; return 1; }
+  line_becomes '$ kav -d 2 --no-skip' || { echo "in $1"; return 1; }
   tmux -L "$SOCKET" send-keys C-c
 }
 
@@ -303,25 +332,25 @@ completes_within_options() {
     completes_each_name "$shell" || { echo "in $shell"; return 1; }
     # kav -<Tab>: the options, each a word.
     tab "-"
-    [ "$shell" != bash ] || { tmux -L "$SOCKET" send-keys Tab; sleep 0.3; }
+    [ "$shell" != bash ] || tmux -L "$SOCKET" send-keys Tab
     wait_for_text "--version" || { echo "$shell"; return 1; }
-    [ -z "$(tmux -L "$SOCKET" capture-pane -p | grep -F -- '-h --help')" ] || { echo "$shell: options as one word"; return 1; }
+    [ -z "$(screen | grep -F -- '-h --help')" ] || { echo "$shell: options as one word"; return 1; }
     tmux -L "$SOCKET" send-keys C-c
-    tmux -L "$SOCKET" kill-server
+    stop_tmux
   done
 }
 
 lists_several() {
   # Several: listed, the word left as typed (bash lists at the second Tab).
   tab od
-  [ "$1" != bash ] || { tmux -L "$SOCKET" send-keys Tab; sleep 0.3; }
+  [ "$1" != bash ] || tmux -L "$SOCKET" send-keys Tab
   local name
   for name in node_modules code deep_od; do wait_for_text "$name" || return 1; done
-  [ "$(line_now)" = '$ kav od' ] || { echo "the line became: $(line_now)"; return 1; }
+  line_becomes '$ kav od' || return 1
   tmux -L "$SOCKET" send-keys C-c
   # Options, where an option can stand.
   tab -
-  [ "$1" != bash ] || { tmux -L "$SOCKET" send-keys Tab; sleep 0.3; }
+  [ "$1" != bash ] || tmux -L "$SOCKET" send-keys Tab
   wait_for_text "--version" || return 1
   tmux -L "$SOCKET" send-keys C-c
 }
@@ -334,13 +363,13 @@ lists_several() {
 keeps_the_word() {
   local word
   for word in pick g; do
-    tab "$word"
-    [ "$(line_now)" = "\$ kav $word" ] || { echo "kav $word<Tab> became: $(line_now)"; return 1; }
+    completed_in_place "$word"
+    line_becomes "\$ kav ${word}Q" || return 1
     tmux -L "$SOCKET" send-keys C-c
   done
   # Where all of them go on from the word, they go on together.
   tab kav_p
-  [ "$(line_now)" = '$ kav kav_picker.' ] || { echo "kav kav_p<Tab> became: $(line_now)"; return 1; }
+  line_becomes '$ kav kav_picker.' || return 1
   tmux -L "$SOCKET" send-keys C-c
 }
 
@@ -362,7 +391,7 @@ piped_replies() {
   for shell in bash zsh; do
     start_shell "$shell" || return 1
     keeps_the_word || { echo "in $shell"; return 1; }
-    tmux -L "$SOCKET" kill-server
+    stop_tmux
   done
 }
 
@@ -378,12 +407,11 @@ typed_line_reaches_the_shell() {
   rm -f "$MARKS/chooser" "$MARKS/typed"
   kav_asks mixedcase
   local _
-  for _ in $(seq 100); do [ -s "$MARKS/chooser" ] && break; sleep 0.05; done
+  wait_for_file "$MARKS/chooser" || return 1
   kill "-$SIGNAL" "$(cat "$MARKS/chooser")"
-  sleep 0.3
+  prompt_drawn || return 1
   type_line "echo reached > '$MARKS/typed'"
-  for _ in $(seq 100); do [ -s "$MARKS/typed" ] && break; sleep 0.05; done
-  [ -s "$MARKS/typed" ] || { echo "the line went elsewhere"; tmux -L "$SOCKET" capture-pane -p; return 1; }
+  wait_for_file "$MARKS/typed" >/dev/null || { echo "the line went elsewhere"; return 1; }
   in_dir "$TREE"
 }
 
@@ -401,8 +429,33 @@ typed_line_reaches_the_shell() {
   for shell in bash zsh fish; do
     start_shell "$shell" || return 1
     typed_line_reaches_the_shell "$shell" || { echo "in $shell"; return 1; }
-    tmux -L "$SOCKET" kill-server
+    stop_tmux
     # Nothing was left alive to remove the private directory.
     rm -rf "$KAV_TMP"/.kav.*
   done
+}
+
+offers_no_file_and_takes_kav_for_a_word() {
+  # Nothing to offer, and no file name in its place.
+  completed_in_place zzz
+  line_becomes '$ kav zzzQ' || return 1
+  tmux -L "$SOCKET" send-keys C-c
+  # A word spelled kav is a word.
+  tab 'kav ins'
+  line_becomes '$ kav kav inside' || return 1
+  tmux -L "$SOCKET" send-keys C-c
+}
+
+@test "Tab with nothing to offer puts no file name on the line, and takes a word kav for a word" {
+  : >"$TREE/zzz.txt"
+  mkdir -p "$TREE/kav/inside"
+  in_each_shell offers_no_file_and_takes_kav_for_a_word
+}
+
+@test "zsh completes kav without compinit" {
+  mkdir -p "$TREE/far/uniq_zz"
+  NO_COMPINIT=1 start_shell zsh || return 1
+  complete_and_enter uniq "$TREE/far/uniq_zz"
+  completed_in_place zzz
+  line_becomes '$ kav zzzQ'
 }
