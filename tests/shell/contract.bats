@@ -388,7 +388,7 @@ completion_rows() {
       crow 'kav pwn' "'\$(touch pwned)'"
       crow 'kav 1e' "'1e3'"
       crow "kav '[x" "'[x]'"
-      crow 'kav --' $'--depth\n--one-file-system\n--skip\n--no-skip\n--help\n--version\n--startup\n--\n-- --x'
+      crow 'kav --' $'--depth\n--one-file-system\n--hidden\n--follow\n--first\n--skip\n--no-skip\n--help\n--version\n--startup\n--\n-- --x'
       crow 'kav -d 1 --s' '--skip'
       crow 'kav -d 1 mixed' 'MixedCase'
       crow 'kav --skip deep mixed' 'MixedCase'

@@ -129,7 +129,8 @@ in_shell() { if [ "$KAV_SHELL" = pwsh ]; then printf '%s' "$1"; else printf '%s'
   local name words
   for name in "${AWKWARD[@]}"; do
     words=$(word "$name")
-    [ "$name" != -x ] || words='-- -x'
+    # A word that reads as an option or a path goes after a --.
+    [[ "$name" != -x && "$name" != '~' ]] || words="-- $words"
     run_kav $'1\n' "kav $words"
     [ "$status" = 0 ] && [ "$dir" = "$TREE/$name/$name" ] || { echo "$name: status $status in $dir: $err"; return 1; }
     run_kav $'0\n' "kav $words"
