@@ -65,7 +65,10 @@ TEST(Walk, ALimitOnMemoryEndsInTheListOrInOutOfMemory) {
   std::sort(expected.begin(), expected.end());
   TempDir tools;
   const std::string copy = tools / "copy";
-  write_file(tools / "picker", "#!/bin/sh\ncat kav_dirs_found.txt > '" + copy + "'\nexit 1\n");
+  // The stand-in's cat is a process of its own, which the kill that ends
+  // the picker after running out of memory does not reach: what it says
+  // then, finding the private directory gone, is not kav_choose's.
+  write_file(tools / "picker", "#!/bin/sh\ncat kav_dirs_found.txt > '" + copy + "' 2>/dev/null\nexit 1\n");
   ASSERT_EQ(::chmod((tools / "picker").c_str(), 0755), 0);
   int listed = 0;
   int out_of_memory = 0;
