@@ -77,6 +77,18 @@ statuses() { grep -o '[0-9]\+' | sort -n | uniq; }
   done
 }
 
+@test "kav(1) tells every option that kav -h does, from the one table" {
+  local options page option
+  # The names that begin the lines of the help's options.
+  options=$("$PREFIX/bin/kav_choose" --help | sed -n '/^Options/,/^$/p' | grep -oE '^  (-[^ ,]+)(, -[^ ,]+)?' |
+    tr ',' '\n' | tr -d ' ')
+  [ "$(printf '%s\n' "$options" | wc -l)" -gt 8 ] || { echo "$options"; return 1; }
+  page=$(MANWIDTH=200 man -l "$PREFIX/share/man/man1/kav.1.gz" 2>/dev/null | sed -n '/^OPTIONS/,/^COMPLETION/p')
+  for option in $options; do
+    grep -qE -- "(^|[ ,])$option([ ,=]|$)" <<<"$page" || { echo "kav(1) does not tell $option"; return 1; }
+  done
+}
+
 @test "the uninstall target removes what was installed and kav's own folders, and nothing else" {
   # A build configured for this prefix, whose uninstall target is the one
   # the README gives.
