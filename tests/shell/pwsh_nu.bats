@@ -3,118 +3,17 @@
 # shell/kav.ps1 and shell/kav.nu: first run by the shell on a script with
 # the picker's replies on standard input, with a user's own cd (in
 # PowerShell also Set-Location and other cmdlets' names, strict mode and
-# preferences that turn a status into an error); then typed at in tmux.
-# Every run also checks that nothing was run and no private directory was
-# left.
+# preferences that turn a status into an error). Every run also checks that
+# nothing was run and no private directory was left. Each awkward name, and
+# kav typed at in tmux, are suites of their own (pwsh_nu_names.bats,
+# pwsh_nu_terminal.bats), which CTest runs beside this one.
 #
 # CTest runs this file once for each shell, named by KAV_SHELL (pwsh or
 # nu), with the shell's path in KAV_PWSH or KAV_NU, which is empty when it
 # is not installed: every test is then skipped and says why. Needs
 # KAV_CHOOSE and KAV_PICKER too.
 
-load shells_common
-
-setup() {
-  case ${KAV_SHELL-} in
-    pwsh)
-      need_shell pwsh "${KAV_PWSH-}"
-      SHELL_PROGRAM=$KAV_PWSH
-      # Names that PowerShell reads as something else when typed bare.
-      AWKWARD=('it’s' '$HOME' '@(x)' 'a:b' '1e3')
-      ;;
-    nu)
-      need_shell nu "${KAV_NU-}"
-      [[ "$("$KAV_NU" --version)" == 0.115.* ]] ||
-        skip "nu $("$KAV_NU" --version) is not 0.115, for which kav.nu is written"
-      SHELL_PROGRAM=$KAV_NU
-      AWKWARD=('*' 'back\slash' '$env.HOME' '(x)' '123' "a'b\"c")
-      ;;
-    *) echo "set KAV_SHELL to pwsh or nu"; return 1 ;;
-  esac
-  : "${KAV_PICKER:?set KAV_PICKER to the built kav_picker}"
-  : "${KAV_CHOOSE:?set KAV_CHOOSE to the built kav_choose}"
-  AWKWARD+=('a b' 'a"b' '-x' ';ls' '$(touch pwned)' "it's" '[x]' ' lead and trail ' 'café' 'back`tick' '{x}' '#x' '~')
-  make_tree
-  parser_tree
-  SOCKETS=()
-}
-
-teardown() { stop_tmux; }
-
-# word WORD: WORD as the shell reads it back as that text. PowerShell: in
-# single quotes, each quote doubled, the typographic ones too. nushell:
-# between double quotes, with \ and " escaped.
-word() {
-  local text=$1 quote
-  if [ "$KAV_SHELL" = pwsh ]; then
-    for quote in "'" '‘' '’' '‚' '‛'; do text=${text//"$quote"/"$quote$quote"}; done
-    printf "'%s'" "$text"
-  else
-    text=${text//\\/\\\\}
-    printf '"%s"' "${text//\"/\\\"}"
-  fi
-}
-
-# run_kav REPLIES COMMAND: COMMAND, the shell's own text such as "kav 'a b'",
-# run by the shell started in the tree, with REPLIES on standard input, and
-# the user's cd taken. Sets status (in PowerShell $LASTEXITCODE afterwards,
-# empty when no program ran; in nushell kav's, since a failing program's
-# status ends it, or 99 for another error), dir (the directory afterwards),
-# out and err. KAV_FILE, when set, is the file to load instead of shell/'s.
-run_kav() {
-  printf '%s' "$1" >"$BATS_TEST_TMPDIR/replies"
-  local result="$BATS_TEST_TMPDIR/result" script
-  rm -f "$result"
-  if [ "$KAV_SHELL" = pwsh ]; then
-    script=$BATS_TEST_TMPDIR/run.ps1
-    cat >"$script" <<EOF
-Set-StrictMode -Version Latest
-\$PSNativeCommandUseErrorActionPreference = \$true
-\$PSNativeCommandArgumentPassing = 'Legacy'
-foreach (\$name in 'cd', 'sl', 'chdir', 'kav_choose') {
-  Set-Alias -Name \$name -Value Write-Output -Option AllScope -Scope Global -Force
-}
-foreach (\$name in 'Set-Location', 'Get-Location', 'Get-Item', 'Get-Command', 'Where-Object', 'Select-Object',
-  'New-Object', 'Register-ArgumentCompleter') {
-  Set-Item -Path "function:global:\$name" -Value { 'hijacked' }
-}
-. '${KAV_FILE:-$SHELL_DIR/kav.ps1}'
-Microsoft.PowerShell.Management\\Set-Location -LiteralPath \$env:TREE
-# What kav says on the error stream, a line each as the other shells say it.
-& {
-$2
-} 2>&1 | Microsoft.PowerShell.Core\\ForEach-Object {
-  if (\$_ -is [System.Management.Automation.ErrorRecord]) { [Console]::Error.WriteLine('kav: ' + \$_.Exception.Message) } else { \$_ }
-}
-\$status = Microsoft.PowerShell.Utility\\Get-Variable -Name LASTEXITCODE -Scope Global -ValueOnly -ErrorAction Ignore
-[System.IO.File]::WriteAllText(\$env:RESULT, "\$status\`n" + (Microsoft.PowerShell.Management\\Get-Location).Path)
-EOF
-    set -- "$KAV_PWSH" -NoProfile -NonInteractive -File "$script"
-  else
-    script=$BATS_TEST_TMPDIR/run.nu
-    cat >"$script" <<EOF
-def --env cd [...where] { print hijacked }
-alias kav_choose = print hijacked
-source $(word "${KAV_FILE:-$SHELL_DIR/kav.nu}")
-%cd \$env.TREE
-let status = try { let value = ($2); if \$value != null { print \$value }; 0 } catch {|error| \$error.exit_code? | default 99 }
-\$"(\$status)\n(\$env.PWD)" | save --force \$env.RESULT
-EOF
-    set -- "$KAV_NU" --no-config-file --no-std-lib "$script"
-  fi
-  env TREE="$TREE" RESULT="$result" TMPDIR="$KAV_TMP" PATH="$SHIMS:$PATH" "$@" \
-    <"$BATS_TEST_TMPDIR/replies" >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" 3>&- || true
-  [ -s "$result" ] || { echo "$KAV_SHELL did not finish: $(cat "$BATS_TEST_TMPDIR/err") $(cat "$BATS_TEST_TMPDIR/out")"; return 1; }
-  status=$(head -n 1 "$result")
-  dir=$(tail -n +2 "$result"; printf .)
-  dir=${dir%.}
-  out=$(cat "$BATS_TEST_TMPDIR/out")
-  err=$(cat "$BATS_TEST_TMPDIR/err")
-  nothing_left
-}
-
-# in_shell PWSH NU: the first in PowerShell, the second in nushell.
-in_shell() { if [ "$KAV_SHELL" = pwsh ]; then printf '%s' "$1"; else printf '%s' "$2"; fi; }
+load pwsh_nu_common
 
 @test "exactly one candidate is entered at once, and nothing is said or returned" {
   run_kav "" 'kav babel'
@@ -123,22 +22,6 @@ in_shell() { if [ "$KAV_SHELL" = pwsh ]; then printf '%s' "$1"; else printf '%s'
   run_kav "" "$(in_shell '$got = @(kav babel); if ($got.Count -ne 0) { throw "returned $got" }' \
     'let got = (kav babel); if $got != null { error make {msg: $"returned ($got)"} }')"
   [ "$status" = 0 ] && [ "$dir" = "$TREE/pkgs/@babel" ] || { echo "status $status in $dir: $err"; return 1; }
-}
-
-@test "several candidates: the picked one is entered, each awkward name exactly" {
-  local name words
-  for name in "${AWKWARD[@]}"; do
-    words=$(word "$name")
-    # A word that reads as an option or a path goes after a --.
-    [[ "$name" != -x && "$name" != '~' ]] || words="-- $words"
-    run_kav $'1\n' "kav $words"
-    [ "$status" = 0 ] && [ "$dir" = "$TREE/$name/$name" ] || { echo "$name: status $status in $dir: $err"; return 1; }
-    run_kav $'0\n' "kav $words"
-    [ "$status" = 0 ] && [ "$dir" = "$TREE/$name" ] || { echo "$name: status $status in $dir: $err"; return 1; }
-    # The pages are on standard error, the terminal too.
-    [ "$err" = $'\n\t0: '"$name"$'\n\t1: '"$name/$name"$'\n*' ] || { echo "$name: dialogue"; printf '%s' "$err" | od -c; return 1; }
-    [ -z "$out" ] || { echo "$name: returned $out"; return 1; }
-  done
 }
 
 @test "a path the shell cannot hold, or PowerShell cannot enter exactly, is left out and said" {
@@ -365,82 +248,4 @@ foreach ($file in '"$(word "${files[0]}"), $(word "${files[1]}"), $(word "${file
   for i in "${!words[@]}"; do
     [ "${got[$i]}" = "${words[$i]}" ] || { echo "[${words[$i]}] came back as [${got[$i]}]"; return 1; }
   done
-}
-
-# start_session: the shell in tmux, with kav loaded, in the tree, with a
-# prompt of its own ($PROMPT), and a user's own cd that goes nowhere.
-start_session() {
-  if [ "$KAV_SHELL" = pwsh ]; then
-    start_tmux "$KAV_PWSH" -NoProfile -NoLogo
-    wait_for_text 'PS '
-    PROMPT='PS>'
-    type_line "function prompt { 'PS> ' }; . $(word "$SHELL_DIR/kav.ps1"); Set-Location -LiteralPath $(word "$TREE"); Set-Alias cd Write-Output -Option AllScope -Force"
-  else
-    start_tmux "$KAV_NU" --no-config-file --no-std-lib
-    wait_for_text '>'
-    PROMPT='nu>'
-    type_line "\$env.PROMPT_COMMAND = {|| 'nu' }; \$env.PROMPT_INDICATOR = '> '; \$env.PROMPT_COMMAND_RIGHT = ''; source $(word "$SHELL_DIR/kav.nu"); %cd $(word "$TREE"); def --env cd [...where] { print hijacked }"
-  fi
-  wait_for_prompt
-}
-
-# where_now: kav's status and the directory, and in PowerShell the
-# console's encoding, as the shell writes them once its prompt is back.
-where_now() {
-  local result="$BATS_TEST_TMPDIR/where.$RANDOM"
-  wait_for_prompt || return 1
-  type_line "$(in_shell "[System.IO.File]::WriteAllText($(word "$result"), \"\$LASTEXITCODE \$((Get-Location).Path) \$([Console]::OutputEncoding.WebName)\")" \
-    "\$\"(\$env.LAST_EXIT_CODE) (\$env.PWD)\" | save $(word "$result")")"
-  wait_for_file "$result"
-}
-
-@test "in a terminal: a digit at the prompt goes there, and the way back comes back" {
-  start_session
-  type_command 'kav mixedcase'
-  wait_for_text '1: deep/er/MIXEDcase'
-  type_line 1
-  [ "$(where_now)" = "0 $TREE/deep/er/MIXEDcase$(in_shell ' utf-8')" ]
-  type_command "$(in_shell 'Set-Location -' '%cd -')"
-  [ "$(where_now)" = "0 $TREE$(in_shell ' utf-8')" ]
-  nothing_left
-}
-
-@test "in a terminal: Ctrl-C at the page and during a long walk stays, with 130, and the console's encoding as it was" {
-  slow_finder
-  local finder
-  for finder in "$KAV_CHOOSE" "$SLOW"; do
-    start_session
-    # In PowerShell, an encoding that kav does not use, to see it come back.
-    type_command "$(in_shell "[Console]::OutputEncoding = [System.Text.Encoding]::Latin1; \$env:KAV_CHOOSE = $(word "$finder"); kav a" \
-      "\$env.KAV_CHOOSE = $(word "$finder"); kav a")"
-    wait_for_text '1: '
-    tmux -L "$SOCKET" send-keys C-c
-    [ "$(where_now)" = "130 $TREE$(in_shell ' iso-8859-1')" ] || { echo "$finder"; screen; return 1; }
-    nothing_left
-    # The session goes on, with the finder that does not dawdle.
-    type_command "$(in_shell "\$env:KAV_CHOOSE = $(word "$KAV_CHOOSE"); kav babel" "\$env.KAV_CHOOSE = $(word "$KAV_CHOOSE"); kav babel")"
-    [ "$(where_now)" = "0 $TREE/pkgs/@babel$(in_shell ' iso-8859-1')" ] ||
-      { echo "$finder: the session went wrong"; screen; return 1; }
-    stop_tmux
-  done
-}
-
-@test "in a terminal: Tab lists several names, and completes one whole and quoted" {
-  start_session
-  tmux -L "$SOCKET" send-keys -l 'kav mixed'
-  # PowerShell lists them at the second Tab.
-  tmux -L "$SOCKET" send-keys Tab
-  [ "$KAV_SHELL" = nu ] || tmux -L "$SOCKET" send-keys Tab
-  wait_for_text 'MIXEDcase'
-  wait_for_text 'MixedCase'
-  tmux -L "$SOCKET" send-keys C-c
-  wait_for_prompt
-  tmux -L "$SOCKET" send-keys -l 'kav pwn'
-  tmux -L "$SOCKET" send-keys Tab
-  wait_for_text "kav $(word '$(touch pwned)')"
-  tmux -L "$SOCKET" send-keys Enter
-  wait_for_text '1: $(touch pwned)/$(touch pwned)'
-  type_line 1
-  [ "$(where_now)" = "0 $TREE/\$(touch pwned)/\$(touch pwned)$(in_shell ' utf-8')" ]
-  nothing_left
 }
