@@ -238,9 +238,11 @@ pick_from() {
   fi
   # fish completes kav from the vendor folder too, before kav is first run.
   [ "$(HOME=$home fish -c "cd '$TREE'; complete -C 'kav on'")" = one ]
-  # PowerShell's help, from the module it loads by itself.
+  # PowerShell's help, from the module it loads by itself, for Get-Help and
+  # for kav -?.
   if [ -n "${KAV_PWSH-}" ]; then
     new_shell pwsh 'Get-Help kav | Out-String -Width 200' | grep -qF "Go to a directory below this one whose name contains WORD"
+    new_shell pwsh 'kav -? | Out-String -Width 200' | grep -qF "Go to a directory below this one whose name contains WORD"
   fi
   cmake -DCMAKE_INSTALL_PREFIX="$home/.local" -P "$KAV_BUILD_DIR/kav_uninstall.cmake" >/dev/null
   for shell in "${shells[@]}"; do

@@ -249,3 +249,9 @@ foreach ($file in '"$(word "${files[0]}"), $(word "${files[1]}"), $(word "${file
     [ "${got[$i]}" = "${words[$i]}" ] || { echo "[${words[$i]}] came back as [${got[$i]}]"; return 1; }
   done
 }
+
+@test "help kav in nushell and Get-Help kav in PowerShell tell what kav does" {
+  run_kav "" "$(in_shell 'Microsoft.PowerShell.Core\Get-Help kav | Out-String -Width 200' 'help kav | print')"
+  [[ "$out" == *"Go to a directory below this one whose name contains WORD"* ]] || { echo "$out $err"; return 1; }
+  [[ "$out" == *"kav -h"* ]] || { echo "$out"; return 1; }
+}
