@@ -255,3 +255,18 @@ foreach ($file in '"$(word "${files[0]}"), $(word "${files[1]}"), $(word "${file
   [[ "$out" == *"Go to a directory below this one whose name contains WORD"* ]] || { echo "$out $err"; return 1; }
   [[ "$out" == *"kav -h"* ]] || { echo "$out"; return 1; }
 }
+
+@test "nushell: kav.nu is a module, for use and overlay use as for source, its helpers kept to it" {
+  [ "$KAV_SHELL" = nu ] || skip "nushell only"
+  local file how
+  file=$(word "$SHELL_DIR/kav.nu")
+  for how in "use $file kav" "use $file *" "overlay use $file"; do
+    printf '%s\n%%cd %s\nkav babel\n$"($env.PWD)\\n(help commands | where name in [finder fail] | length)" | save %s\n' \
+      "$how" "$(word "$TREE")" "$(word "$BATS_TEST_TMPDIR/used")" >"$BATS_TEST_TMPDIR/use.nu"
+    rm -f "$BATS_TEST_TMPDIR/used"
+    env TMPDIR="$KAV_TMP" "$KAV_NU" --no-config-file --no-std-lib "$BATS_TEST_TMPDIR/use.nu" </dev/null 2>&1 3>&- ||
+      { echo "$how failed"; return 1; }
+    [ "$(cat "$BATS_TEST_TMPDIR/used")" = "$TREE/pkgs/@babel"$'\n0' ] || { echo "$how: $(cat "$BATS_TEST_TMPDIR/used")"; return 1; }
+  done
+  nothing_left
+}
