@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "cpu_count.h"
 #include "directory_cache.h"
@@ -135,6 +136,28 @@ class PosixConsole::DescriptorSink final : public ProgressSink {
     struct winsize size {};
     if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns_ = size.ws_col;
     return columns_;
+  }
+
+  // As the locale's character set has it: a wide character fills two
+  // columns, a combining one none, and a byte that begins no character
+  // one, as the terminal's mark for it does.
+  long columns_of(std::string_view text) override {
+    std::mbstate_t state{};
+    long columns = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      wchar_t character = 0;
+      const std::size_t took = std::mbrtowc(&character, text.data() + at, text.size() - at, &state);
+      if (took == static_cast<std::size_t>(-1) || took == static_cast<std::size_t>(-2)) {
+        state = std::mbstate_t{};
+        ++columns;
+        ++at;
+        continue;
+      }
+      const int width = ::wcwidth(character);
+      columns += width < 0 ? 1 : width;
+      at += took == 0 ? 1 : took;
+    }
+    return columns;
   }
 
  private:

@@ -22,6 +22,7 @@ Progress::Progress(Clock& clock, ProgressSink& sink, std::string_view what, int 
       next_(clock.now() + kFirstAfter) {}
 
 std::size_t Progress::columns_of(std::string_view text) const {
+  if (const long told = sink_.columns_of(text); told >= 0) return static_cast<std::size_t>(told);
   if (!utf8_) return text.size();
   // A UTF-8 sequence's later bytes are 10xxxxxx.
   return static_cast<std::size_t>(std::count_if(

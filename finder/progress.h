@@ -31,6 +31,14 @@ class ProgressSink {
   /// The terminal's width now, in columns, measured again each time; 0
   /// when it cannot tell, and the width it had stands.
   virtual int columns() { return 0; }
+
+  /// The columns that `text` (no control character in it) fills on the
+  /// terminal, a wide character two; -1 when it cannot tell, and each
+  /// character counts as one.
+  virtual long columns_of(std::string_view text) {
+    (void)text;
+    return -1;
+  }
 };
 
 /// The line that says a long search is still at work, on a terminal that
@@ -81,7 +89,8 @@ class Progress {
   // away a line that a narrower terminal has spread over several rows.
   void measure();
   void draw(std::string_view line);
-  // The columns that `text` fills, as far as they can be told.
+  // The columns that `text` fills, as the sink tells them, else one a
+  // character.
   std::size_t columns_of(std::string_view text) const;
 
   Clock& clock_;

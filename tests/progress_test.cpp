@@ -120,6 +120,17 @@ TEST(Progress, AC1ControlIsAByteInAnEightBitSet) {
   EXPECT_EQ(terminal.text, "\rkav: looking for 'a?b\xc3\xa9': 1 directory read, 0 found");
 }
 
+// What the next drawing writes, due now, with `directories` read, once
+// the terminal is `width` wide.
+std::string redrawn_at(int width, long directories, ManualClock& clock, TerminalText& terminal,
+                       Progress& progress) {
+  terminal.width = width;
+  terminal.text.clear();
+  clock.at += Progress::kEvery + Progress::kFirstAfter;
+  progress.update(directories, 0);
+  return terminal.text;
+}
+
 // The width is measured again at each drawing. A line that still fits is
 // drawn over as before; one that a narrower terminal has spread over
 // several rows is taken away from its first row down, then the next is
@@ -129,13 +140,7 @@ TEST(Progress, FollowsTheTerminalsWidth) {
   TerminalText terminal;
   const std::string what = "'" + std::string(48, 'w') + "'";  // a line of 99 columns
   Progress progress(clock, terminal, what, 120);
-  const auto drawn_at = [&](int width) {
-    terminal.width = width;
-    terminal.text.clear();
-    clock.at += Progress::kEvery + Progress::kFirstAfter;
-    progress.update(1000, 0);
-    return terminal.text;
-  };
+  const auto drawn_at = [&](int width) { return redrawn_at(width, 1000, clock, terminal, progress); };
   const std::string line = "kav: looking for " + what + ": 1000 directories read, 0 found";
   ASSERT_EQ(line.size(), 99u);
   EXPECT_EQ(drawn_at(0), "\r" + line) << "a terminal that cannot tell keeps its width";
@@ -152,6 +157,39 @@ TEST(Progress, FollowsTheTerminalsWidth) {
   progress.clear();
   EXPECT_EQ(terminal.text, "\r\x1b[1A\x1b[J") << "cleared where it was spread";
   EXPECT_EQ(drawn_at(1), "") << "too narrow for anything, and nothing stands";
+}
+
+// A terminal on which a character of three bytes or more is wide, as the
+// sink tells: the line is blanked out and taken away by the columns it
+// fills there, not by its characters.
+class WideTerminal : public TerminalText {
+ public:
+  long columns_of(std::string_view text) override {
+    long columns = 0;
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if ((byte & 0xC0) != 0x80) columns += byte >= 0xE0 ? 2 : 1;
+    }
+    return columns;
+  }
+};
+
+TEST(Progress, WideCharactersCountByTheColumnsTheyFill) {
+  ManualClock clock;
+  WideTerminal terminal;
+  const std::string wide = "\xe6\x97\xa5";
+  const std::string what = "'" + wide + wide + wide + wide + "'";
+  Progress progress(clock, terminal, what, 80);
+  const auto drawn_at = [&](int width) { return redrawn_at(width, 12, clock, terminal, progress); };
+  const std::string line = "kav: looking for " + what + ": 12 directories read, 0 found";
+  ASSERT_EQ(terminal.columns_of(line), 57);
+  EXPECT_EQ(drawn_at(80), "\r" + line);
+  terminal.text.clear();
+  progress.clear();
+  EXPECT_EQ(terminal.text, "\r" + std::string(57, ' ') + "\r") << "every column blanked";
+  EXPECT_EQ(drawn_at(80), "\r" + line);
+  // 57 columns in rows of 28, 28 and 1; then what fits in 27 bytes.
+  EXPECT_EQ(drawn_at(28), "\r\x1b[2A\x1b[J" + line.substr(0, 27));
 }
 
 }  // namespace

@@ -32,17 +32,26 @@ teardown() {
   [ -z "$SOCKET" ] || tmux -L "$SOCKET" kill-server 2>/dev/null || true
 }
 
-# start_bash [TERM]: an interactive bash in a fresh tmux server, kav
-# sourced and running the slowed kav_choose, in the test tree.
+# start_bash [TERM [LC_ALL]]: an interactive bash in a fresh tmux server,
+# kav sourced and running the slowed kav_choose, in the test tree.
 start_bash() {
   # A server of its own each time: one just killed may still hold its
   # socket for a moment.
   STARTS=$((${STARTS:-0} + 1))
   SOCKET="kav_progress_$$_${BATS_TEST_NUMBER}_$STARTS"
   tmux -L "$SOCKET" -f /dev/null new-session -d -x 100 -y 30 \
-    "env -i HOME='$BATS_TEST_TMPDIR' PATH='$PATH' TERM='${1:-screen}' TMPDIR='$KAV_TMP' KAV_PICKER='$KAV_PICKER' KAV_CHOOSE='$SLOW' PS1='$ ' bash --norc --noprofile -i"
+    "env -i HOME='$BATS_TEST_TMPDIR' PATH='$PATH' TERM='${1:-screen}' LC_ALL='${2:-C}' TMPDIR='$KAV_TMP' KAV_PICKER='$KAV_PICKER' KAV_CHOOSE='$SLOW' PS1='$ ' bash --norc --noprofile -i"
   type_line "source '$SHELL_DIR/kav.sh'"
   type_line "cd '$TREE'"
+}
+
+# nothing_of_the_line PATTERN: no part of the progress line (a line that
+# PATTERN finds) stays, on the screen or above it.
+nothing_of_the_line() {
+  if tmux -L "$SOCKET" capture-pane -p -S - | grep -q "$1"; then
+    tmux -L "$SOCKET" capture-pane -p -S -
+    return 1
+  fi
 }
 
 # The screen's lines as they show, without the blanks a redrawn line
@@ -141,10 +150,19 @@ screen() { tmux -L "$SOCKET" capture-pane -p; }
   screen | grep 'looking for' | awk 'length($0) > 29 { exit 1 }' || { echo "wider than the terminal"; screen; return 1; }
   wait_for_text "1: d4/d4/d4/d4/late"
   wait_for_text "*"
-  # Nothing of it stays, on the screen or above it.
-  if tmux -L "$SOCKET" capture-pane -p -S - | grep -q 'looking for\|irectories\|found'; then
-    tmux -L "$SOCKET" capture-pane -p -S -
-    return 1
-  fi
+  nothing_of_the_line 'looking for\|irectories\|found'
+  type_line q
+}
+
+@test "a word of wide characters: the line is blanked out by the columns it fills, not by its characters" {
+  # 18 characters in 36 columns.
+  local word="日本語日本語日本語日本語日本語日本語"
+  mkdir -p "$TREE/d4/d4/d4/d4/$word" "$TREE/d4/d4/d4/d3/$word"
+  start_bash screen C.UTF-8
+  type_line "kav $word"
+  wait_for_text "kav: looking for '$word': "
+  wait_for_text "1: d4/d4/d4/d4/$word"
+  wait_for_text "*"
+  nothing_of_the_line 'looking for\|read, \|found'
   type_line q
 }
