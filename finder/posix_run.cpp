@@ -143,21 +143,21 @@ class PosixConsole::DescriptorSink final : public ProgressSink {
   // one, as the terminal's mark for it does.
   long columns_of(std::string_view text) override {
     std::mbstate_t state{};
-    long columns = 0;
+    long filled = 0;
     for (std::size_t at = 0; at < text.size();) {
       wchar_t character = 0;
       const std::size_t took = std::mbrtowc(&character, text.data() + at, text.size() - at, &state);
       if (took == static_cast<std::size_t>(-1) || took == static_cast<std::size_t>(-2)) {
         state = std::mbstate_t{};
-        ++columns;
+        ++filled;
         ++at;
         continue;
       }
       const int width = ::wcwidth(character);
-      columns += width < 0 ? 1 : width;
+      filled += width < 0 ? 1 : width;
       at += took == 0 ? 1 : took;
     }
-    return columns;
+    return filled;
   }
 
  private:

@@ -165,12 +165,12 @@ TEST(Progress, FollowsTheTerminalsWidth) {
 class WideTerminal : public TerminalText {
  public:
   long columns_of(std::string_view text) override {
-    long columns = 0;
+    long filled = 0;
     for (const char c : text) {
       const auto byte = static_cast<unsigned char>(c);
-      if ((byte & 0xC0) != 0x80) columns += byte >= 0xE0 ? 2 : 1;
+      if ((byte & 0xC0) != 0x80) filled += byte >= 0xE0 ? 2 : 1;
     }
-    return columns;
+    return filled;
   }
 };
 
