@@ -89,26 +89,33 @@ TEST(Choose, ALaterRunRemovesWhatKilledRunsLeftAndNothingElse) {
 
 // In a shared $TMPDIR without the sticky bit anyone may rename a run's
 // private directory and put one of their own in its place: the run goes on
-// in its own, takes the pick from there, and leaves the other one alone.
+// in its own, takes the pick from there, and leaves the other one alone,
+// whether it holds a selection to mislead the run or nothing at all (then
+// its name alone would let it be removed).
 TEST(Choose, APrivateDirectoryRenamedAndReplacedRedirectsNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run kav_choose as another user";
-  TempDir shared;
-  ASSERT_EQ(::chmod(shared.path().c_str(), 0777), 0);
-  AtThePrompt run(shared.path(), PromptSetup{false, true});
-  ASSERT_EQ(run.shown(), mixedcase_page());
-  const std::set<std::string> made = private_dirs(shared.path());
-  ASSERT_EQ(made.size(), 1U);
-  const std::string name = *made.begin();
-  fs::rename(shared / name, shared / "moved");
-  fs::create_directory(shared / name);
-  ASSERT_EQ(::chmod((shared / name).c_str(), 0777), 0);
-  write_file(shared / name + "/" + kav::kSelectionName, "\"MixedCase\"");
-  ASSERT_EQ(::write(run.child().to_child, "1\n", 2), 2);
-  const ChildRun ended = run.end();
-  EXPECT_EQ(ended.status, 0);
-  EXPECT_EQ(read_until(run.child().out, "deep/er/MIXEDcase", 5), "deep/er/MIXEDcase");
-  EXPECT_EQ(read_file(shared / name + "/" + kav::kSelectionName), "\"MixedCase\"");
-  EXPECT_TRUE(fs::is_empty(shared / "moved")) << "the run's own files are left";
+  for (const bool holding : {true, false}) {
+    TempDir shared;
+    ASSERT_EQ(::chmod(shared.path().c_str(), 0777), 0);
+    AtThePrompt run(shared.path(), PromptSetup{false, true});
+    ASSERT_EQ(run.shown(), mixedcase_page());
+    const std::set<std::string> made = private_dirs(shared.path());
+    ASSERT_EQ(made.size(), 1U);
+    const std::string name = *made.begin();
+    fs::rename(shared / name, shared / "moved");
+    fs::create_directory(shared / name);
+    ASSERT_EQ(::chmod((shared / name).c_str(), 0777), 0);
+    if (holding) write_file(shared / name + "/" + kav::kSelectionName, "\"MixedCase\"");
+    ASSERT_EQ(::write(run.child().to_child, "1\n", 2), 2);
+    const ChildRun ended = run.end();
+    EXPECT_EQ(ended.status, 0) << holding;
+    EXPECT_EQ(read_until(run.child().out, "deep/er/MIXEDcase", 5), "deep/er/MIXEDcase") << holding;
+    ASSERT_TRUE(fs::is_directory(shared / name)) << holding << ": the one put in its place was removed";
+    if (holding) {
+      EXPECT_EQ(read_file(shared / name + "/" + kav::kSelectionName), "\"MixedCase\"");
+    }
+    EXPECT_TRUE(fs::is_empty(shared / "moved")) << holding << ": the run's own files are left";
+  }
 }
 
 // With $TMPDIR below the current directory, one run's private directory is
