@@ -99,6 +99,8 @@ class Run {
       }
       if (line.most > 0 && names.empty()) {
         const Matcher matcher(line.words);
+        // Through links with -L, as the search goes.
+        (void)tree_.follow_links(line.limits.follow);
         // Every read on a reader, so that none can hold the answer past its
         // time.
         const Listers tree = listers(false);

@@ -107,6 +107,11 @@ const Reach kReach[] = {
          said(kav::passed_over_message(kav::PassedOver::hidden, 1, "kav -H zz -d 3")) +
          said(kav::passed_over_message(kav::PassedOver::linked, 1, "kav -L zz -d 3")),
      1},
+    // Completion goes where the search goes: into hidden directories with
+    // -H, through links with -L.
+    {"completion_passes_links_over", {"--complete", "100", "linke"}, "", "", "", 0},
+    {"completion_follows_links_with_l", {"--complete", "100", "-L", "linke"}, "", "linked\n", "", 0},
+    {"completion_goes_into_hidden_with_h", {"--complete", "100", "-H", "workfl"}, "", "workflows\n", "", 0},
     // Straight to the first.
     {"first_takes_the_first_with_no_page", {"-1", "leaf"}, "", "leaves/leaf0", "", 0},
     {"first_long_after_the_word", {"leaf", "--first"}, "", "leaves/leaf0", "", 0},
