@@ -25,7 +25,8 @@ bool take_arguments(std::vector<std::string>* arguments, const Variable& variabl
     if (arguments->size() == 3 && (*arguments)[2].empty()) return false;
     call->end_folder = folder;
     std::vector<std::string> asked;
-    if (arguments->size() == 3) asked = {"--is-here", (*arguments)[2]};
+    if (arguments->size() == 3 && (*arguments)[2] != kCmdNothingToConfirm)
+      asked = {"--is-here", (*arguments)[2]};
     *arguments = std::move(asked);
     return true;
   }
@@ -53,11 +54,15 @@ bool take_arguments(std::vector<std::string>* arguments, const Variable& variabl
 
 bool cmd_files(std::string_view written, std::string* check, std::string* chosen) {
   const std::size_t line_end = written.find('\n');
-  if (line_end == std::string_view::npos || line_end == 0 || line_end + 1 == written.size()) return false;
+  if (line_end == std::string_view::npos || line_end + 1 == written.size()) return false;
   const std::string_view path = written.substr(line_end + 1);
-  check->assign(written.substr(0, line_end));
-  *check += ' ';
-  *check += cmd_way_back(path);
+  if (line_end == 0) {
+    *check = std::string(kCmdNothingToConfirm) + ' ' + kCmdNothingToConfirm;
+  } else {
+    check->assign(written.substr(0, line_end));
+    *check += ' ';
+    *check += cmd_way_back(path);
+  }
   chosen->assign(path);
   return true;
 }

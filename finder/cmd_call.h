@@ -11,7 +11,9 @@
 //   kav_check.txt    "IDENTITY BACK": what `kav_choose.exe --is-here`
 //                    compares the directory entered with, and the way
 //                    back from it, "..\.." for "a\b" (cmd goes up by the
-//                    names of the path, not by the directories' parents)
+//                    names of the path, not by the directories' parents);
+//                    "- -" for a lone path (..\x, C:\x, ~), which is
+//                    entered as cd enters it, with nothing to confirm
 //   kav_chosen.txt   the path, relative to the current directory, in the
 //                    console's code page, with no line end
 // kav_chosen.txt last: kav.cmd reads the path only when both are there.
@@ -19,7 +21,8 @@
 //   kav_choose.exe --kav-cmd-end TMP\.kav.cmd.DIGITS IDENTITY
 // which removes the folder, never through a link (cmd's own rd /s and del
 // follow one under Wine), and then answers as --is-here IDENTITY does;
-// without IDENTITY, where cd failed, it only removes the folder.
+// without IDENTITY, where cd failed, or with "-", it only removes the
+// folder.
 // Everything here is plain text; windows_cmd_folder.h writes the files.
 
 #include <functional>
@@ -32,6 +35,10 @@ namespace kav {
 /// The names of the files in kav.cmd's folder.
 constexpr const char* kCmdChosenName = "kav_chosen.txt";
 constexpr const char* kCmdCheckName = "kav_check.txt";
+
+/// The identity, and the way back, in kav_check.txt for a directory that
+/// is entered with nothing to confirm.
+constexpr const char* kCmdNothingToConfirm = "-";
 
 /// Whether `name` is that of one of kav.cmd's folders: ".kav.cmd." and 1
 /// to 12 decimal digits (two %RANDOM% and a try's number).
@@ -60,8 +67,8 @@ using Variable = std::function<std::string(const std::string& name)>;
 bool take_arguments(std::vector<std::string>* arguments, const Variable& variable, CmdCall* call);
 
 /// The two files for the chosen directory, from what the run writes with
-/// --identity ("IDENTITY\nPATH"). Returns false when `written` is not of
-/// that form.
+/// --identity ("IDENTITY\nPATH", the identity empty for a lone path).
+/// Returns false when `written` is not of that form.
 bool cmd_files(std::string_view written, std::string* check, std::string* chosen);
 
 /// The way back from the relative path `path` (names joined by

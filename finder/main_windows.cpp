@@ -86,7 +86,7 @@ int main() {
   }
   kav::FoundProgram picker = kav::find_program(kPicker, kav::WindowsProgramProbe());
   // Held from before the walk: the chosen path is opened from it.
-  kav::WindowsChooseTree tree(here, code_page);
+  kav::WindowsChooseTree tree(here, code_page, call.delayed_expansion);
   std::wstring temp;
   std::string refused;
   // What runs that ended before their clean-up left there goes first.

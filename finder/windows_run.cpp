@@ -97,8 +97,11 @@ bool WindowsConsole::console_name(std::string_view name, std::string& out) {
   return to_code_page(code_page_, name, out);
 }
 
-WindowsChooseTree::WindowsChooseTree(std::wstring here, unsigned code_page)
-    : here_(std::move(here)), code_page_(code_page), start_(open_start(here_)) {}
+WindowsChooseTree::WindowsChooseTree(std::wstring here, unsigned code_page, bool delayed_expansion)
+    : here_(std::move(here)),
+      code_page_(code_page),
+      delayed_expansion_(delayed_expansion),
+      start_(open_start(here_)) {}
 
 WindowsChooseTree::~WindowsChooseTree() {
   if (start_ != INVALID_HANDLE_VALUE) CloseHandle(start_);
@@ -147,6 +150,12 @@ Tree::PathLeads WindowsChooseTree::path_destination(std::string_view word, bool 
   if (whole.empty() || !is_folder(whole)) return PathLeads::nowhere;
   if (!to_code_page(console_code_page(), to_utf8(whole), to->path)) {
     *error = "cannot enter '" + std::string(word) + "': the console's code page cannot hold its path";
+    return PathLeads::refused;
+  }
+  // cmd would expand it into another path, as it would a candidate's.
+  if (delayed_expansion_ && whole.find(L'!') != std::wstring::npos) {
+    *error = "cannot enter '" + std::string(word) +
+             "': its path holds a ! that cmd would expand (delayed expansion is on)";
     return PathLeads::refused;
   }
   to->identity.clear();

@@ -62,7 +62,8 @@ class WindowsConsole final : public Console {
 /// (windows_paths.h).
 class WindowsChooseTree final : public Tree {
  public:
-  WindowsChooseTree(std::wstring here, unsigned code_page);
+  /// `delayed_expansion`: kav.cmd's caller has cmd's delayed expansion on.
+  WindowsChooseTree(std::wstring here, unsigned code_page, bool delayed_expansion);
   ~WindowsChooseTree() override;
   WindowsChooseTree(const WindowsChooseTree&) = delete;
   WindowsChooseTree& operator=(const WindowsChooseTree&) = delete;
@@ -74,7 +75,8 @@ class WindowsChooseTree final : public Tree {
                    std::string* error) override;
   Here is_here(std::string_view identity) override;
   void forget_listers() override { tree_.reset(); }
-  /// The whole path, in the console's code page, as kav.cmd takes it.
+  /// The whole path, in the console's code page, as kav.cmd takes it;
+  /// refused where delayed expansion would change it.
   PathLeads path_destination(std::string_view word, bool absolute_allowed, Destination* to,
                              std::string* error) override;
   std::vector<std::string> path_names(std::string_view word, std::size_t most) override;
@@ -82,6 +84,7 @@ class WindowsChooseTree final : public Tree {
  private:
   std::wstring here_;
   unsigned code_page_;
+  bool delayed_expansion_;
   void* start_;  // the HANDLE of here_
   std::unique_ptr<WindowsTree> tree_;
 };

@@ -150,6 +150,15 @@ const Call kCalls[] = {
      false,
      "C:\\t\\.kav.cmd.12"},
     {"EndOnly", {"--kav-cmd-end", "Z:/t/.kav.cmd.3"}, {}, true, {}, false, "", false, "Z:/t/.kav.cmd.3"},
+    {"EndWithNothingToConfirm",
+     {"--kav-cmd-end", "C:\\t\\.kav.cmd.4", "-"},
+     {},
+     true,
+     {},
+     false,
+     "",
+     false,
+     "C:\\t\\.kav.cmd.4"},
     {"EndOfAnotherFolder",
      {"--kav-cmd-end", "C:\\Users\\me", "ab:cd"},
      {},
@@ -215,7 +224,9 @@ const Written kWritten[] = {
     {"ThreeNames", "1:2\na\\b c\\d", true, "1:2 ..\\..\\..", "a\\b c\\d"},
     // Bytes of the code page, and blanks at either end, go as they are.
     {"CodePageBytesAndBlanks", "1:2\n caf\xe9 ", true, "1:2 ..", " caf\xe9 "},
-    {"NoIdentity", "\nsrc", false, "", ""},
+    // A lone path, entered as cd enters it: nothing to confirm.
+    {"NoIdentity", "\nZ:\\x y", true, "- -", "Z:\\x y"},
+    {"NoIdentityNoPath", "\n", false, "", ""},
     {"NoPath", "1:2\n", false, "", ""},
     {"NoLineEnd", "src", false, "", ""},
 };

@@ -90,6 +90,25 @@ load kav_cmd_common
   [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/aa/bb/mixedcase3")" ] || { echo "$status in $dir: $err"; return 1; }
 }
 
+@test "a lone path is entered as cd enters it, from any start, with status 0" {
+  # Each row: the word, and where it leads; ~ is USERPROFILE, here aa.
+  local rows=(
+    "..|$BATS_TEST_TMPDIR"
+    "..\\tree\\a b\\a b|$TREE/a b/a b"
+    ".\\x&y|$TREE/x&y"
+    ".\\100%pure|$TREE/100%pure"
+    "~|$TREE/aa"
+    "$(win "$TREE/deep/MIXEDcase")|$TREE/deep/MIXEDcase"
+  )
+  local row word where
+  for row in "${rows[@]}"; do
+    IFS='|' read -r word where <<<"$row"
+    SESSION_START="set \"USERPROFILE=$(win "$TREE/aa")\""$'\r\n' run_kav "" "$word"
+    [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$where")" ] && [ -z "$out$err" ] ||
+      { echo "$word: status $status in $dir: $err"; return 1; }
+  done
+}
+
 @test "options before the words reach kav_choose.exe, after those of KAV_OPTIONS" {
   # MixedCase and the mixedcase below it: one level down, only the first.
   run_kav "" -d 1 mixedcase
@@ -208,6 +227,14 @@ load kav_cmd_common
   # Delayed expansion turned on by the caller's setlocal counts the same.
   SESSION_START=$'setlocal EnableDelayedExpansion\r\n' run_kav "" old
   [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$TREE")" ] || { echo "setlocal: $status in $dir"; return 1; }
+  # A lone path is refused alike, and entered with it off.
+  local bang=$TREE/sub/dir!old!
+  TREE=$bang CMD_FLAGS=/v:on run_kav "" .
+  [ "$status" = 1 ] && [ "$dir" = "$(shown_path "$bang")" ] || { echo "v:on, a path: $status in $dir"; return 1; }
+  [ "$(messages)" = "kav: cannot enter '.': its path holds a ! that cmd would expand (delayed expansion is on)" ] ||
+    { echo "$err"; return 1; }
+  TREE=$bang CMD_FLAGS=/v:off run_kav "" ..
+  [ "$status" = 0 ] && [ "$dir" = "$(shown_path "$TREE/sub")" ] || { echo "v:off, a path: $status in $dir"; return 1; }
 }
 
 @test "q, or a list that runs out, leaves the directory unchanged with status 1" {
