@@ -31,6 +31,8 @@ struct Call {
   const char* end_folder = "";
 };
 
+void PrintTo(const Call& row, std::ostream* out) { *out << row.name; }
+
 class CmdCalls : public testing::TestWithParam<Call> {};
 
 TEST_P(CmdCalls, Arguments) {
@@ -206,6 +208,8 @@ struct Written {
   const char* check;
   const char* chosen;
 };
+
+void PrintTo(const Written& row, std::ostream* out) { *out << row.name; }
 
 class CmdFiles : public testing::TestWithParam<Written> {};
 

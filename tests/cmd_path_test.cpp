@@ -16,6 +16,8 @@ struct PathCase {
 // Below C:\src\ (7 units), where length plays no part.
 constexpr std::size_t kHere = 7;
 
+void PrintTo(const PathCase& row, std::ostream* out) { *out << row.name; }
+
 class CmdPathFaults : public testing::TestWithParam<PathCase> {};
 
 TEST_P(CmdPathFaults, OfPath) {

@@ -33,6 +33,8 @@ struct Candidate {
   LeftOut why;  // when not written
 };
 
+void PrintTo(const Candidate& row, std::ostream* out) { *out << row.name; }
+
 class CodePageWriting : public testing::TestWithParam<Candidate> {};
 
 TEST_P(CodePageWriting, WritesOrSaysWhyNot) {

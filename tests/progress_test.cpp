@@ -88,6 +88,8 @@ const WidthCase kWidthCases[] = {
     {"a_terminal_too_narrow_gets_nothing", "'src'", 1, ""},
 };
 
+void PrintTo(const WidthCase& row, std::ostream* out) { *out << row.name; }
+
 class ProgressWidth : public ::testing::TestWithParam<WidthCase> {};
 
 TEST_P(ProgressWidth, Drawn) {

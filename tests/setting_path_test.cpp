@@ -16,6 +16,8 @@ struct Setting {
   const char* error;
 };
 
+void PrintTo(const Setting& row, std::ostream* out) { *out << row.name; }
+
 class TempFolders : public testing::TestWithParam<Setting> {};
 
 TEST_P(TempFolders, FromTheSettings) {
