@@ -29,10 +29,11 @@ rem searched, whatever it holds. The names of our own variables differ from
 rem those a user sets, which cmd compares in any case.
 set "kav_exe="
 if not defined KAV_CHOOSE goto :kav_beside
-rem A value in quotes is taken without them, as TMP's is; one that names
-rem no file by its full path is said, with the status cmd gives a command
-rem it cannot find.
+rem A value in quotes is taken without them, as TMP's is (nothing in them
+rem is no setting); one that names no file by its full path is said, with
+rem the status cmd gives a command it cannot find.
 set "kav_try=%KAV_CHOOSE:"=%"
+if not defined kav_try goto :kav_beside
 call :kav_take_program
 if defined kav_exe goto :kav_words
 >&2 echo kav: KAV_CHOOSE is set to "%kav_try%", which is no file by its full path: set it to the full path of kav_choose.exe

@@ -30,13 +30,16 @@ NOT_FOUND=$((9009 % 256))
     "set \"KAV_CHOOSE=$away\\no_such.exe\"|$NOT_FOUND|$no_file|$away\\no_such.exe"
     "set \"KAV_CHOOSE=$away\"|$NOT_FOUND|$no_file|$away"
     "set \"KAV_CHOOSE=kav_choose.exe\"|$NOT_FOUND|$no_file|kav_choose.exe"
-    # In quotes, as TMP may be.
+    # In quotes, as TMP may be; nothing in them is no setting, as for
+    # KAV_PICKER and TMP.
     "set KAV_CHOOSE=\"$away\\kav_choose.exe\"|0|-"
+    "set \"PATH=$away\\;%PATH%\";;set KAV_CHOOSE=\"\"|0|-"
   )
   local row start code said value
   for row in "${rows[@]}"; do
     IFS='|' read -r start code said value <<<"$row"
     status=0
+    start=${start//;;/$'\r\n'}
     DIRECT_START=${start:+$start$'\r\n'} direct_status single_one || status=$?
     [ "$status" = "$code" ] || { echo "$start: status $status: $(cat "$BATS_TEST_TMPDIR/err")"; return 1; }
     if [ "$said" = - ]; then
