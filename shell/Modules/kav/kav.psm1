@@ -102,8 +102,8 @@ function _kav_run([string] $finder, [string[]] $words, [bool] $status) {
 
 # What kav_choose said, a line at a time, each after a sign of what it is
 # for: ">" a line of kav's own output (the help), "!" a message for the
-# error stream, "=" the identity of the directory to go to (none on
-# Windows), "@" its path, relative to here or absolute.
+# error stream, "=" the identity of the directory to go to (none for a
+# lone path on Windows), "@" its path, relative to here or absolute.
 function _kav_said([string] $output) {
   $said = @{ Shown = @(); Messages = @(); Identity = ''; Path = $null }
   foreach ($line in ($output -split "`r?`n")) {
