@@ -71,15 +71,20 @@ module kav_nushell {
   # Go to a directory below this one whose name contains WORD, in any case.
   #
   # With several WORDs, the last is in the directory's own name and each
-  # earlier one, in the order given, in a directory above it. One candidate
-  # is entered at once; several are shown ten at a time, the shallowest
-  # first: a digit and Enter goes there, Enter alone shows the next ten, q
-  # stays. `kav -h` tells the options; `kav -- -x` looks for "-x". The
-  # status is kav_choose's: 0 gone there, 1 no candidate or you stayed, 2 a
-  # usage error, 127 a part of kav not found, 130 Ctrl-C; one that is not 0
-  # ends kav, and nushell shows it as $env.LAST_EXIT_CODE.
+  # earlier one, in the order given, in a directory above it. A WORD with
+  # slashes stands for names next to each other (crates/bevy_pbr), and a
+  # lone WORD that is a path (../x, ~, ..) is entered as cd enters it.
+  # Hidden directories and symbolic links are passed over unless -H and -L
+  # ask for them. One candidate is entered at once; several are shown ten
+  # at a time, the shallowest first: a digit and Enter goes there, Enter
+  # alone shows the next ten, q (or Ctrl-D, or Ctrl-C) stays; -1 goes to the
+  # first without a page. Options go anywhere before a --: `kav -h` tells
+  # them; `kav -- -x` looks for "-x". The status is kav_choose's: 0 gone
+  # there, 1 no candidate or you stayed, 2 a usage error, 127 a part of kav
+  # not found, 130 Ctrl-C; one that is not 0 ends kav, and nushell shows it
+  # as $env.LAST_EXIT_CODE.
   export def --env --wrapped kav [
-    ...words: string@complete  # the words, and any options before them
+    ...words: string@complete  # the words, and options anywhere before a --
   ] {
     let choose = (finder)
     let variable = ($env.KAV_CHOOSE? | default "")

@@ -244,7 +244,7 @@ function kav {
   stream (2>$null, 2>&1).
 
   .PARAMETER Words
-  The words to look for, and any options before them.
+  The words to look for, and options anywhere before a --.
 
   .EXAMPLE
   kav src
