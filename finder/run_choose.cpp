@@ -160,7 +160,7 @@ class Run {
                    line.limits, progress ? &*progress : nullptr, tree.readers.get(), line.first);
       }
       // The search's listers gone, a look at what it passed over.
-      if (outcome.kind == Outcome::none && !outcome.start_unreadable && !environment_.interrupted()) {
+      if (outcome.kind == Outcome::none && !start_unread(outcome) && !environment_.interrupted()) {
         more = passed_over(line, matcher, outcome, arguments);
       }
     } catch (const std::bad_alloc&) {
@@ -256,6 +256,14 @@ class Run {
     return made;
   }
 
+  // Whether nothing was found because the start could not be read at all
+  // (nothing below it listed, nothing else unreadable): that is then all
+  // there is to say. A start read in part is a miss that may lie in what
+  // was not read, said as such.
+  static bool start_unread(const Outcome& outcome) {
+    return outcome.start_unreadable && outcome.unreadable == 1 && outcome.listed <= 1;
+  }
+
   // Says what there is to say about the search's end and writes the chosen
   // path, alone, for the caller.
   ExitStatus report(const Outcome& outcome, const CommandLine& line, bool identity) {
@@ -268,9 +276,7 @@ class Run {
     if (environment_.interrupted()) return ExitStatus::interrupted;
     switch (outcome.kind) {
       case Outcome::none:
-        // A start that could not be read, and nothing else, is all there is
-        // to say.
-        if (outcome.start_unreadable && outcome.unreadable == 1) {
+        if (start_unread(outcome)) {
           say(unreadable_start_message());
         } else {
           say(no_candidate_message(words, lone_path(line)));

@@ -73,6 +73,7 @@ class Searcher : public CandidateSink {
 
   bool listed() override {
     ++listed_;
+    outcome_.listed = listed_;
     if (started_) return session_.keep_walking();
     if (progress_ != nullptr) progress_->update(listed_, count_);
     return true;

@@ -34,6 +34,7 @@ struct Outcome {
   long unreadable = 0;                     // directories that could not be read
   std::vector<std::string> unreadable_at;  // the paths of the first kUnreadableNamed of them
   bool start_unreadable = false;           // the starting directory itself was one
+  long listed = 0;                         // directories listed, readable or not, the start among them
   std::vector<Door> passed_over;           // the first kMostDoors directories passed over
 };
 

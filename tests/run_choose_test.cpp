@@ -390,9 +390,20 @@ TEST(RunChoose, NamesWhatCouldNotBeReadWhereItMayExplainAMiss) {
        ExitStatus::failure,
        "",
        "kav: could not read this directory" + below_it},
+      // Read in part, the start gave nothing that matched: the miss, and
+      // what may explain it.
       {"start_after_some_entries_none_found",
        {"a/y", "b/x"},
        {{"", 1}},
+       {"x"},
+       PickerEnd::nothing,
+       ExitStatus::failure,
+       "",
+       "kav: " + no_candidate_message({"x"}) + "\nkav: could not read this directory" + below_it},
+      // Not read at all: that alone is said.
+      {"start_not_read_at_all",
+       {"a/y", "b/x"},
+       {{"", 0}},
        {"x"},
        PickerEnd::nothing,
        ExitStatus::failure,
