@@ -191,18 +191,20 @@ class Run {
       const std::unique_ptr<Lister> lister = tree_.make_lister();
       const long found = count_below(*lister, matcher, outcome.passed_over, links, tree_.separator(), limits);
       if (found == 0) continue;
-      said.push_back(passed_over_message(what, found, command_with(links ? "-L" : "-H", arguments)));
+      said.push_back(passed_over_message(what, found, command_with(links ? "-L" : "-H", line, arguments)));
     }
     return said;
   }
 
   // The command the user typed, as `kav OPTION ...`: what it was given,
-  // but what only the shell functions give, each argument quoted where the
-  // shell would read it as another.
-  std::string command_with(std::string_view option, const std::vector<std::string>& arguments) const {
+  // but what only the shell functions give, each argument written as the
+  // calling shell reads it back (cmd's way on Windows when no shell is
+  // named).
+  std::string command_with(std::string_view option, const CommandLine& line,
+                           const std::vector<std::string>& arguments) const {
     std::string command = "kav ";
     command.append(option);
-    const bool windows = tree_.separator() == '\\';
+    const Shell shell = line.shell == Shell::sh && tree_.separator() == '\\' ? Shell::cmd : line.shell;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
       const std::string& argument = arguments[at];
       // What the shell functions say is theirs, not the user's.
@@ -212,17 +214,7 @@ class Run {
         continue;
       }
       command += ' ';
-      if (!argument.empty() &&
-          argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                     "0123456789-_./@%+=:,") == std::string::npos) {
-        command += argument;
-      } else if (windows) {
-        command += '"' + argument + '"';
-      } else {
-        command += '\'';
-        for (const char c : argument) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        command += '\'';
-      }
+      command += shell_word(shell, argument);
     }
     return command;
   }

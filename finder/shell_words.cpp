@@ -416,7 +416,8 @@ std::string shell_word(Shell shell, std::string_view text) {
       return word + "\"";
     }
     case Shell::cmd:
-      if (!text.empty() && all_of(text, "-_./\\,+@=:")) return std::string(text);
+      // Not "," "=" or ";": cmd splits the words of a batch call there.
+      if (!text.empty() && all_of(text, "-_./\\+@:")) return std::string(text);
       return "\"" + std::string(text) + "\"";
     case Shell::fish:
       if (!text.empty() && all_of(text, "-_./,+@%=:")) return std::string(text);

@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 // reached plainly too, one back up, one to the start, one to nothing, one
 // to a file), and leaves for a page.
 void make_reach_tree(const std::string& root) {
-  for (const char* path : {".github/workflows", ".hidden/deep/target_h", "real/deep/target", "src/lib",
-                           ".only_hidden/zz_x", "leaves/leaf0", "leaves/leaf1", "leaves/leaf2"}) {
+  for (const char* path :
+       {".github/workflows", ".hidden/deep/target_h", "real/deep/target", "src/lib", ".only_hidden/zz_x",
+        ".quoted/it's x", "leaves/leaf0", "leaves/leaf1", "leaves/leaf2"}) {
     fs::create_directories(root + "/" + path);
   }
   write_file(root + "/a_file", "");
@@ -96,6 +97,21 @@ const Reach kReach[] = {
      "",
      "",
      said(kav::no_candidate_message({"file_link"})),
+     1},
+    // The command to type is written as the calling shell reads it back.
+    {"the_command_said_in_fish_words",
+     {"--shell", "fish", "it's x"},
+     "",
+     "",
+     said(kav::no_candidate_message({"it's x"})) +
+         said(kav::passed_over_message(kav::PassedOver::hidden, 1, "kav -H 'it\\'s x'")),
+     1},
+    {"the_command_said_in_nushell_words",
+     {"--shell", "nu", "it's x"},
+     "",
+     "",
+     said(kav::no_candidate_message({"it's x"})) +
+         said(kav::passed_over_message(kav::PassedOver::hidden, 1, "kav -H \"it's x\"")),
      1},
     // Both passed over: each said, with its own command, the options as
     // they were given.

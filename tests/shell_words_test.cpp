@@ -123,6 +123,8 @@ TEST(ShellWord, EachShellQuotesOnlyWhatItWouldReadAsSomethingElse) {
       {Shell::nu, "a\"b\\c", "\"a\\\"b\\\\c\""},
       {Shell::cmd, "-x", "-x"},
       {Shell::cmd, "a b", "\"a b\""},
+      {Shell::cmd, "a,b", "\"a,b\""},
+      {Shell::cmd, "k=v", "\"k=v\""},
   };
   for (const Written& c : cases) EXPECT_EQ(shell_word(c.shell, c.text), c.word) << c.text;
 }
