@@ -1,6 +1,7 @@
 #!/usr/bin/env bats
-# What kav promises in every shell, as one table of rows that the same
-# helper runs in each: bash, zsh, fish, PowerShell and nushell. Each shell
+# What kav promises in every shell, as one table of rows (contract_rows.bash)
+# that the same helper runs in each: bash, zsh, fish, PowerShell and
+# nushell (tests/windows/kav_cmd_contract.bats runs it in cmd). Each shell
 # runs every row in one process of its own (a script that the helper
 # writes from the table in the shell's own syntax), and each row is then
 # checked: the shell's status and its own failure (&& stops), what kav put
@@ -13,6 +14,10 @@
 # are not installed: their rows are then skipped, and say why.
 
 load shells_common
+load contract_rows
+
+# What these shells give a command they cannot run, and kav in its place.
+CANNOT_RUN=127
 
 setup_file() {
   export KAV_REAL_CHOOSE=$KAV_CHOOSE
@@ -35,9 +40,8 @@ setup() {
   KAV_TMP="$BATS_TEST_TMPDIR/tmp"
   RESULTS="$BATS_TEST_TMPDIR/results"
   MARKS="$BATS_TEST_TMPDIR/marks"
-  mkdir -p "$TREE"/{deep/er,two/target,three/target,dashes/one/-,dashes/two/--x,"sp/-a b",hooked/in} \
-    "$KAV_TMP" "$RESULTS" "$MARKS" "$BATS_TEST_TMPDIR/decoy/deep/er" "$BATS_TEST_TMPDIR/not_a_program"
-  : >"$BATS_TEST_TMPDIR/not_executable"
+  mkdir -p "$KAV_TMP" "$RESULTS" "$MARKS"
+  contract_tree
   SOCKETS=()
 }
 
@@ -64,50 +68,9 @@ EOF
   chmod +x "$BATS_TEST_TMPDIR/pick" "$BATS_TEST_TMPDIR/pick_swapping" "$BATS_TEST_TMPDIR/choose_swapping"
 }
 
-# swapped: $TREE/sw/a/spot, with e_target and d/target the two candidates
-# of `kav target` there, and a command that puts a link to $OUTSIDE (which
-# has target too) in the place of spot/d.
-# $BATS_TEST_TMPDIR/unswap puts spot back as it was, for the next row.
-swapped() {
-  local outside="$BATS_TEST_TMPDIR/outside" spot="$TREE/sw/a/spot"
-  printf 'rm -rf "%s" && mkdir -p "%s/d/target" "%s/e_target" "%s/target"\n' "$spot" "$spot" "$spot" "$outside" \
-    >"$BATS_TEST_TMPDIR/unswap"
-  sh "$BATS_TEST_TMPDIR/unswap"
-  printf '%s' "mv '$spot/d' '$spot/d_away' && ln -s '$outside' '$spot/d'"
-}
-
-# The table. Each row: a name; the directory it starts in, below $TREE;
-# what is set for it (space-separated: pick=N, choose=..., picker=...,
-# options=..., cdpath, swap_during, swap_after, hooks); the status; the
-# directory afterwards; then, after a "--", the words given to kav. What
-# it writes is checked by the test of its name below, or is nothing.
+# Where the shell comes from to each row's start, so that its way back goes
+# there unless kav went somewhere.
 WAY_BACK=hooked
-rows() {
-  row one_candidate . '' 0 deep/er -- er
-  row several_picked . pick=2 0 two/target -- target
-  row given_up . pick=q 1 . -- target
-  row no_candidate . '' 1 . -- zz
-  row unknown_option . '' 2 . -- -z
-  row dash_hint sp '' 2 sp -- '-a b'
-  row dash_hint_followed sp '' 0 'sp/-a b' -- -- '-a b'
-  row lone_dash_is_a_word dashes/one '' 0 dashes/one/- -- -
-  row dash_dash_name dashes/two '' 0 dashes/two/--x -- -- --x
-  row double_dash_twice deep '' 1 deep -- -- --
-  row cdpath_set . cdpath 0 deep/er -- er
-  row help . '' 0 . -- -h
-  row version . '' 0 . -- --version
-  row options_before_the_words . '' 1 . -- -d 1 er
-  row options_of_the_variable . options=-d_1 1 . -- er
-  row choose_missing . choose=missing 127 . -- er
-  row choose_a_directory . choose=directory 127 . -- er
-  row choose_not_executable . choose=not_executable 127 . -- er
-  row picker_missing . 'pick=1 picker=missing' 127 . -- target
-  row picker_a_directory . 'pick=1 picker=directory' 127 . -- target
-  row refused_after sw/a/spot 'pick=2 swap_after' 1 sw/a/spot -- target
-  row refused_during sw/a/spot 'pick=2 swap_during' 1 sw/a/spot -- target
-  row hooks_see_what_was_confirmed . hooks 0 hooked/in -- in
-  row hooks_never_see_a_refusal sw/a/spot 'pick=2 swap_after hooks' 1 sw/a/spot -- target
-}
 
 # word TEXT: TEXT as a word of the shell's own, quoted as it reads it back.
 word() {
@@ -302,42 +265,20 @@ check() {
 # for WORD..., run in $TREE, as a shell would relay it.
 said_by_kav_choose() { (cd "$TREE" && "$KAV_REAL_CHOOSE" "$@" 2>&1 >/dev/null 3>&-) || true; }
 
+# written_by_kav_choose WORD...: what kav_choose itself writes on standard
+# output for WORD...
+written_by_kav_choose() { "$KAV_REAL_CHOOSE" "$@"; }
+
+# cannot_run_choose PATH REASON: what kav says of a KAV_CHOOSE of PATH that
+# the system cannot run, for REASON.
+cannot_run_choose() { printf "kav: cannot run KAV_CHOOSE='%s': %s" "$1" "$2"; }
+
+# shown PATH: a relative path as kav writes it.
+shown() { printf '%s' "$1"; }
+
 @test "each row of the table holds" {
   run_rows
-  local picker_missing picker_directory
-  picker_missing=$(KAV_PICKER="$BATS_TEST_TMPDIR/no_such_picker" said_by_kav_choose target)
-  picker_directory=$(KAV_PICKER="$BATS_TEST_TMPDIR/not_a_program" said_by_kav_choose target)
-  [ -n "$picker_missing" ] && [ -n "$picker_directory" ]
-  local cannot="kav: cannot run KAV_CHOOSE="
-  check one_candidate 0 . deep/er '' ''
-  check several_picked 0 . two/target '' ''
-  check given_up 1 . . '' ''
-  check no_candidate 1 . . '' "kav: no directory below here has 'zz' in its name"
-  check unknown_option 2 . . '' 'kav: unknown option: -z; to look for a name with it, type: kav -- -z'
-  # The hint is given in the calling shell's form, and works there.
-  check dash_hint 2 sp sp '' "kav: unknown option: -a b; to look for a name with it, type: kav -- $(word '-a b')"
-  check dash_hint_followed 0 sp 'sp/-a b' '' ''
-  check lone_dash_is_a_word 0 dashes/one dashes/one/- '' ''
-  check dash_dash_name 0 dashes/two dashes/two/--x '' ''
-  check double_dash_twice 1 deep deep '' "kav: no directory below here has '--' in its name"
-  check cdpath_set 0 . deep/er '' ''
-  check help 0 . . "$("$KAV_REAL_CHOOSE" --help)" ''
-  check version 0 . . "$("$KAV_REAL_CHOOSE" --version)" ''
-  check options_before_the_words 1 . . '' "kav: no directory below here has 'er' in its name"
-  check options_of_the_variable 1 . . '' "kav: no directory below here has 'er' in its name"
-  check choose_missing 127 . . '' "${cannot}'$BATS_TEST_TMPDIR/no_such_choose': No such file or directory"
-  check choose_a_directory 127 . . '' "${cannot}'$BATS_TEST_TMPDIR/not_a_program': Is a directory"
-  check choose_not_executable 127 . . '' "${cannot}'$BATS_TEST_TMPDIR/not_executable': Permission denied"
-  check picker_missing 127 . . '' "$picker_missing"
-  check picker_a_directory 127 . . '' "$picker_directory"
-  # Refused after the shell entered it: back, and the way back as before.
-  check refused_after 1 sw/a/spot sw/a/spot '' \
-    'kav: the directory entered is not the one that was listed: it, or one on the way to it, was moved or replaced'
-  check refused_during 1 sw/a/spot sw/a/spot '' \
-    "kav: 'd/target' is not the directory that was listed any more: a link or a file stands in its way now"
-  check hooks_see_what_was_confirmed 0 . hooked/in '' ''
-  check hooks_never_see_a_refusal 1 sw/a/spot sw/a/spot '' \
-    'kav: the directory entered is not the one that was listed: it, or one on the way to it, was moved or replaced'
+  check_rows
   # What a shell's hooks on a change of directory saw: the directory
   # confirmed, never the refused one (nushell's run at the prompt, and
   # bash has none).

@@ -1,19 +1,26 @@
 # What the kav.cmd suites share: the fixture tree of awkward names, a cmd
-# session that calls kav, and what it leaves in TEMP. Loaded by
-# kav_cmd.bats and kav_cmd_sessions.bats.
+# session that calls kav, kav_choose.exe run alone, and what they leave in
+# TEMP. Loaded by the kav_cmd*.bats suites.
 
 AWKWARD=('a b' 'x&y' 'c^d' '100%pure' 'e!f' 'g(h)' $'caf\xc3\xa9' 'semi;colon' '(open' 'close)'
   'p%Np' 'q%Fq' 'r%Sr')
 # What to type for each, as a distinctive part of the name.
 NAMES=('a b' 'x&y' 'c^d' 'pure' 'e!f' 'g(h)' 'caf' 'i;c' '(op' 'se)' '%N' '%F' '%S')
 
-setup() {
+# kav_cmd_folders: BIN, a folder with kav.cmd and the two programs beside
+# it, as the zip has them, and KAV_TEMP, an empty folder for TEMP.
+kav_cmd_folders() {
   : "${KAV_WINDOWS_BUILD:?set KAV_WINDOWS_BUILD to the cross build tree}"
   BIN="$BATS_TEST_TMPDIR/bin"
-  TREE="$BATS_TEST_TMPDIR/tree"
   KAV_TEMP="$BATS_TEST_TMPDIR/temp"
-  mkdir -p "$BIN" "$TREE" "$KAV_TEMP"
+  mkdir -p "$BIN" "$KAV_TEMP"
   cp "$BATS_TEST_DIRNAME/../../shell/kav.cmd" "$KAV_WINDOWS_BUILD/kav_choose.exe" "$KAV_WINDOWS_BUILD/kav_picker.exe" "$BIN/"
+}
+
+setup() {
+  kav_cmd_folders
+  TREE="$BATS_TEST_TMPDIR/tree"
+  mkdir -p "$TREE"
   local name
   for name in "${AWKWARD[@]}"; do mkdir -p "$TREE/$name/$name"; done
   mkdir -p "$TREE/MixedCase" "$TREE/deep/MIXEDcase" "$TREE/zz/mixedcase2" "$TREE/aa/bb/mixedcase3" \
@@ -89,4 +96,19 @@ direct_status() {
     "${DIRECT_START-}" "$(win "$BIN/kav.cmd")" "$args" >"$BATS_TEST_TMPDIR/direct.cmd"
   (cd "$TREE" && setarch -R wine cmd /c "$(win "$BATS_TEST_TMPDIR/direct.cmd")") \
     >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" <"${DIRECT_REPLIES:-/dev/null}"
+}
+
+# chooser ARG...: kav_choose.exe itself run from the tree on ARG, each in
+# quotes, with the test's TEMP, after the lines CHOOSER_START; sets
+# status, and said to its messages. CHOOSER_REPLIES: its standard input.
+chooser() {
+  local args="" arg
+  for arg in "$@"; do args+=" \"$arg\""; done
+  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\n%s"%s"%s\r\n' "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" \
+    "${CHOOSER_START-}" "$(win "$BIN/kav_choose.exe")" "$args" >"$BATS_TEST_TMPDIR/chooser.cmd"
+  printf '%s' "${CHOOSER_REPLIES-}" >"$BATS_TEST_TMPDIR/chooser_in"
+  status=0
+  (cd "$TREE" && setarch -R wine cmd /c "$(win "$BATS_TEST_TMPDIR/chooser.cmd")") \
+    >"$BATS_TEST_TMPDIR/chooser_out" 2>"$BATS_TEST_TMPDIR/chooser_err" <"$BATS_TEST_TMPDIR/chooser_in" || status=$?
+  said=$(tr -d '\r' <"$BATS_TEST_TMPDIR/chooser_err" | grep '^kav: ' || true)
 }

@@ -89,21 +89,6 @@ NOT_FOUND=$((9009 % 256))
   done
 }
 
-# chooser ARG...: kav_choose.exe itself run from the tree on ARG, each in
-# quotes, with the test's TEMP, after the lines CHOOSER_START; sets
-# status, and said to its messages. CHOOSER_REPLIES: its standard input.
-chooser() {
-  local args="" arg
-  for arg in "$@"; do args+=" \"$arg\""; done
-  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\n%s"%s"%s\r\n' "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" \
-    "${CHOOSER_START-}" "$(win "$BIN/kav_choose.exe")" "$args" >"$BATS_TEST_TMPDIR/chooser.cmd"
-  printf '%s' "${CHOOSER_REPLIES-}" >"$BATS_TEST_TMPDIR/chooser_in"
-  status=0
-  (cd "$TREE" && setarch -R wine cmd /c "$(win "$BATS_TEST_TMPDIR/chooser.cmd")") \
-    >"$BATS_TEST_TMPDIR/chooser_out" 2>"$BATS_TEST_TMPDIR/chooser_err" <"$BATS_TEST_TMPDIR/chooser_in" || status=$?
-  said=$(tr -d '\r' <"$BATS_TEST_TMPDIR/chooser_err" | grep '^kav: ' || true)
-}
-
 @test "an empty word is a word: kav comes to what kav_choose.exe does with the same words" {
   mkdir -p "$TREE/alpha/beta" "$TREE/alpha/gamma"
   # Each row: the words, split at |.
