@@ -48,6 +48,9 @@ bool take_arguments(std::vector<std::string>* arguments, const Variable& variabl
   if (!typed.empty() && typed[0] == "/?") typed[0] = "--help";
   const Option* first = typed.empty() ? nullptr : find_option(typed[0]);
   if (first == nullptr || first->place != OptionPlace::first) typed.insert(typed.begin(), "--identity");
+  // What is said to the user (a hint to type a word after --) is said in
+  // cmd's form.
+  typed.insert(typed.begin(), {"--shell", "cmd"});
   *arguments = std::move(typed);
   return true;
 }

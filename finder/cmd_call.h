@@ -57,10 +57,10 @@ struct CmdCall {
 using Variable = std::function<std::string(const std::string& name)>;
 
 /// The arguments for the run, from `*arguments` (the command line's own):
-/// when kav.cmd runs us for a search, the user's words from its
-/// variables, read with `variable`, with --identity before them unless
-/// the first one counts only first (-h, --version), and cmd's /? for
-/// --help; at its end, --is-here and the identity, or none; the command
+/// when kav.cmd runs us for a search, --shell cmd, then the user's words
+/// from its variables, read with `variable`, with --identity before them
+/// unless the first one counts only first (-h, --version), and cmd's /?
+/// for --help; at its end, --is-here and the identity, or none; the command
 /// line's own arguments otherwise. Sets `*call` to what kav.cmd asks.
 /// Returns false, with `*arguments` as they were, when kav.cmd's call is
 /// malformed (from a kav.cmd of another version).

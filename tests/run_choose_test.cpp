@@ -548,6 +548,11 @@ TEST(RunChoose, AShellFunctionIsToldEachThingOnALineOfItsOwn) {
        ExitStatus::usage,
        "",
        "kav: unknown option: --x; to look for a name with it, type: kav -- --x\r\n"},
+      // kav.cmd's words go untagged, and the hint in cmd's quotes.
+      {{"--shell", "cmd", "-a b"},
+       ExitStatus::usage,
+       "",
+       "kav: unknown option: -a b; to look for a name with it, type: kav -- \"-a b\"\r\n"},
       {{"--complete", "pwsh", "kav er"}, ExitStatus::success, "er\ter\t\n", ""},
       {{"--complete", "pwsh", "kav -d "}, ExitStatus::success, " \t \t\n", ""},
   };
