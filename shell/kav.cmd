@@ -30,13 +30,13 @@ rem those a user sets, which cmd compares in any case.
 set "kav_exe="
 if not defined KAV_CHOOSE goto :kav_beside
 rem A value in quotes is taken without them, as TMP's is (nothing in them
-rem is no setting); one that names no file by its full path is said, with
-rem the status cmd gives a command it cannot find.
+rem is no setting); one that names no program by its full path is said,
+rem with the status cmd gives a command it cannot find.
 set "kav_try=%KAV_CHOOSE:"=%"
 if not defined kav_try goto :kav_beside
 call :kav_take_program
 if defined kav_exe goto :kav_words
->&2 echo kav: KAV_CHOOSE is set to "%kav_try%", which is no file by its full path: set it to the full path of kav_choose.exe
+>&2 echo kav: KAV_CHOOSE is set to "%kav_try%", which is no .exe file by its full path: set it to the full path of kav_choose.exe
 exit /b 9009
 :kav_beside
 set "kav_try=%~dp0kav_choose.exe"
@@ -186,10 +186,13 @@ rem something there, which stays.
 rd "%kav_dir%" 2>nul
 exit /b %kav_status%
 
-rem Sets kav_exe to %kav_try% when that is a file by its full path.
+rem Sets kav_exe to %kav_try% when that is a program by its full path: a
+rem file whose name ends in .exe, for cmd would hand any other file to
+rem whatever opens its kind.
 :kav_take_program
 call :kav_is_full
 if not defined kav_full exit /b 0
+if /i not "%kav_try:~-4%"==".exe" exit /b 0
 call :kav_attributes
 if not defined kav_attributes exit /b 0
 if "%kav_attributes:~0,1%"=="d" exit /b 0

@@ -20,7 +20,7 @@ NOT_FOUND=$((9009 % 256))
   cp "$BATS_TEST_TMPDIR/away/kav_choose.exe" "$TREE/kav_choose.exe"
   cp "$BATS_TEST_TMPDIR/away/kav_choose.exe" "$TREE/sub/kav_choose.exe"
   local cannot="kav: cannot find kav_choose.exe: put it beside kav.cmd or on PATH, or set KAV_CHOOSE to its path"
-  local no_file="kav: KAV_CHOOSE is set to \"%s\", which is no file by its full path: set it to the full path of kav_choose.exe"
+  local no_file="kav: KAV_CHOOSE is set to \"%s\", which is no .exe file by its full path: set it to the full path of kav_choose.exe"
   # Each row: the line before kav.cmd, the status, and what it says (a
   # format for the value), or - when it says nothing.
   local rows=(
