@@ -103,31 +103,37 @@ session_ended() {
   return 1
 }
 
-@test "Ctrl-C at the picker ends kav_choose.exe with nothing left in TEMP" {
+@test "Ctrl-C at the picker ends kav_choose.exe with nothing left in TEMP, and kav.cmd passes its 130 on" {
   # Wine gives these programs no console to press Ctrl-C in; SIGINT is what
   # it turns into the same event. Windows' cmd waits out a Ctrl-C while a
   # program runs, but Wine's dies of it, so the event goes to
   # kav_choose.exe alone, and the picker is ended by it.
-  local holder
-  hold_replies 30
   chooser_script "$BATS_TEST_TMPDIR/ctrl_c.cmd" 'mixedcase'
-  start_own_session "$BATS_TEST_TMPDIR/ctrl_c.cmd" || { kill "$holder"; return 1; }
-  local _
-  for _ in $(seq 100); do
-    grep -q '\*' "$BATS_TEST_TMPDIR/err" 2>/dev/null && break
-    sleep 0.1
+  # kav.cmd, handed over to, so that its errorlevel is the session's status.
+  printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\n"%s" mixedcase\r\n' "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" \
+    "$(win "$BIN/kav.cmd")" >"$BATS_TEST_TMPDIR/kav_ctrl_c.cmd"
+  local script holder
+  for script in ctrl_c.cmd kav_ctrl_c.cmd; do
+    rm -f "$BATS_TEST_TMPDIR/replies_pipe" "$BATS_TEST_TMPDIR/err"
+    hold_replies 30
+    start_own_session "$BATS_TEST_TMPDIR/$script" || { kill "$holder"; return 1; }
+    local _
+    for _ in $(seq 100); do
+      grep -q '\*' "$BATS_TEST_TMPDIR/err" 2>/dev/null && break
+      sleep 0.1
+    done
+    [ -n "$(find "$KAV_TEMP" -name '.kav.*')" ] || { kill "$holder"; echo "$script: the picker never came"; return 1; }
+    local chooser
+    chooser=$(in_session kav_choose.exe)
+    [ -n "$chooser" ] && [ -n "$(in_session kav_picker.exe)" ] || { kill "$holder"; echo "$script: not both running"; return 1; }
+    kill -INT $chooser
+    local code=0
+    wait_session || { kill "$holder"; return 1; }
+    kill "$holder" 2>/dev/null || true
+    [ "$code" = 130 ] || { echo "$script: status $code"; return 1; }
+    no_kav_folder_left
+    session_ended
   done
-  [ -n "$(find "$KAV_TEMP" -name '.kav.*')" ] || { kill "$holder"; echo "the picker never came"; return 1; }
-  local chooser
-  chooser=$(in_session kav_choose.exe)
-  [ -n "$chooser" ] && [ -n "$(in_session kav_picker.exe)" ] || { kill "$holder"; echo "not both running"; return 1; }
-  kill -INT $chooser
-  local code=0
-  wait_session || { kill "$holder"; return 1; }
-  kill "$holder" 2>/dev/null || true
-  [ "$code" = 130 ] || { echo "status $code"; return 1; }
-  no_kav_folder_left
-  session_ended
 }
 
 @test "Ctrl-C during the walk, before any candidate, ends it at once with status 130" {
