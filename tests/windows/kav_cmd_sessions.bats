@@ -87,6 +87,17 @@ walk_begun() {
   return 1
 }
 
+# wait_for_page: waits, at most ten seconds, until the picker's prompt
+# stands in what the session wrote on standard error; what then is there
+# is the caller's to check.
+wait_for_page() {
+  local _
+  for _ in $(seq 100); do
+    grep -q '\*' "$BATS_TEST_TMPDIR/err" 2>/dev/null && return 0
+    sleep 0.1
+  done
+}
+
 # now_ms: the time in milliseconds.
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -117,11 +128,7 @@ session_ended() {
     rm -f "$BATS_TEST_TMPDIR/replies_pipe" "$BATS_TEST_TMPDIR/err"
     hold_replies 30
     start_own_session "$BATS_TEST_TMPDIR/$script" || { kill "$holder"; return 1; }
-    local _
-    for _ in $(seq 100); do
-      grep -q '\*' "$BATS_TEST_TMPDIR/err" 2>/dev/null && break
-      sleep 0.1
-    done
+    wait_for_page
     [ -n "$(find "$KAV_TEMP" -name '.kav.*')" ] || { kill "$holder"; echo "$script: the picker never came"; return 1; }
     local chooser
     chooser=$(in_session kav_choose.exe)
@@ -369,11 +376,7 @@ swap_then_reply() {
   printf '@echo off\r\nset "TEMP=%s"\r\nset "TMP=%s"\r\nset "PATH=%s;%%PATH%%"\r\ncall kav mixedcase\r\n' \
     "$(win "$KAV_TEMP")" "$(win "$KAV_TEMP")" "$(win "$BIN")" >"$BATS_TEST_TMPDIR/ctrl_c.cmd"
   start_own_session "$BATS_TEST_TMPDIR/ctrl_c.cmd" || { kill "$holder"; return 1; }
-  local _
-  for _ in $(seq 100); do
-    grep -q '\*' "$BATS_TEST_TMPDIR/err" 2>/dev/null && break
-    sleep 0.1
-  done
+  wait_for_page
   local folder
   folder=$(find "$KAV_TEMP" -mindepth 1 -maxdepth 1 -name '.kav.cmd.*')
   [ -n "$folder" ] || { kill "$holder"; echo "kav.cmd's folder never came"; return 1; }
