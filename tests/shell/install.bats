@@ -221,18 +221,19 @@ pick_from() {
     [ "$(new_shell "$shell" "$command")" = "$TREE/two/target" ] ||
       { echo "$shell: $(cat "$BATS_TEST_TMPDIR/stderr.all")"; return 1; }
   done
-  # nushell reads its autoload folders only when it is interactive.
+  # nushell reads its autoload folders only when it is interactive; there
+  # kav leaves the command kav, and no other command or alias.
+  local names=""
   if [ -n "${KAV_NU-}" ]; then
     shells+=(nu)
-    SOCKET="kav_install_$$_$RANDOM"
-    tmux -L "$SOCKET" -f /dev/null new-session -d -x 160 -y 50 \
-      "env -i HOME='$home' PATH='/usr/bin:/bin' TERM=screen TMPDIR='$BATS_TEST_TMPDIR' '$KAV_NU'"
+    new_nu
     type_line "cd '$TREE'; kav target"
     wait_for_text '1: two/target' || { tmux -L "$SOCKET" kill-server; return 1; }
     type_line 1
     type_line "pwd | save '$BATS_TEST_TMPDIR/nu_pwd'"
     local where
     where=$(wait_for_file "$BATS_TEST_TMPDIR/nu_pwd") || { tmux -L "$SOCKET" kill-server; return 1; }
+    names=$(nu_names) || { tmux -L "$SOCKET" kill-server; return 1; }
     tmux -L "$SOCKET" kill-server
     [ "$where" = "$TREE/two/target" ] || { echo "nu: in $where"; return 1; }
   fi
@@ -248,6 +249,36 @@ pick_from() {
   for shell in "${shells[@]}"; do
     [ "$(new_shell "$shell" "echo started")" = started ] && quiet "$shell"
   done
+  # A new interactive nushell, once kav is gone, says nothing of it, and
+  # has all it had but kav.
+  if [ -n "${KAV_NU-}" ]; then
+    new_nu
+    local before
+    before=$(nu_names) || { tmux -L "$SOCKET" kill-server; return 1; }
+    local said
+    said=$(screen)
+    tmux -L "$SOCKET" kill-server
+    if grep -i error <<<"$said"; then return 1; fi
+    [ "$(sort <<<"$names")" = "$(printf '%s\n' "$before" kav | sort)" ] || { echo "with kav: $names; without: $before"; return 1; }
+  fi
+}
+
+# new_nu: a new interactive nushell in tmux, with no start-up file but
+# those it makes itself, in $home.
+new_nu() {
+  SOCKET="kav_install_$$_$RANDOM"
+  tmux -L "$SOCKET" -f /dev/null new-session -d -x 160 -y 50 \
+    "env -i HOME='$home' PATH='/usr/bin:/bin' TERM=screen TMPDIR='$BATS_TEST_TMPDIR' '$KAV_NU'"
+}
+
+# nu_names: the commands and aliases of the nushell in tmux that are not
+# nushell's own, one a line.
+nu_names() {
+  local file="$BATS_TEST_TMPDIR/nu_names.$RANDOM" names
+  # After a first line, so that the file is never empty.
+  type_line "[names] ++ (scope commands | where type == custom | get name) ++ (scope aliases | get name) | str join (char nl) | save '$file'"
+  names=$(wait_for_file "$file") || return 1
+  tail -n +2 <<<"$names"
 }
 
 @test "zsh without compinit completes kav with its older completion, and with compinit run later the newer" {

@@ -256,17 +256,47 @@ foreach ($file in '"$(word "${files[0]}"), $(word "${files[1]}"), $(word "${file
   [[ "$out" == *"kav -h"* ]] || { echo "$out"; return 1; }
 }
 
-@test "nushell: kav.nu is a module, for use and overlay use as for source, its helpers kept to it" {
+@test "nushell: each way of loading kav.nu gives the command kav, its completer and its help, and keeps its helpers" {
   [ "$KAV_SHELL" = nu ] || skip "nushell only"
-  local file how
+  local file
   file=$(word "$SHELL_DIR/kav.nu")
-  for how in "use $file kav" "use $file *" "overlay use $file"; do
-    printf '%s\n%%cd %s\nkav babel\n$"($env.PWD)\\n(help commands | where name in [finder fail] | length)" | save %s\n' \
-      "$how" "$(word "$TREE")" "$(word "$BATS_TEST_TMPDIR/used")" >"$BATS_TEST_TMPDIR/use.nu"
+  # how it is loaded | the commands and aliases it leaves, sorted: `kav
+  # kav`, a helper or anything else would show here.
+  local rows=(
+    "use $file|kav"
+    "use $file main|kav"
+    "use $file *|kav"
+    "overlay use $file|kav"
+    # A sourced file leaves each of its names: kav, and main, which does
+    # nothing when nushell runs it as the script's main at the end.
+    "source $file|kav main"
+  )
+  local row how names
+  for row in "${rows[@]}"; do
+    how=${row%|*}
+    names=${row##*|}
+    cat >"$BATS_TEST_TMPDIR/use.nu" <<EOF
+$how
+%cd $(word "$TREE")
+kav babel
+let names = ((scope commands | where type == custom | get name) ++ (scope aliases | get name) | sort | str join " ")
+let offered = ("kav pars" | commandline complete | str join " ")
+let helped = (help kav | str contains "Go to a directory below this one whose name contains WORD")
+\$"(\$env.PWD)\n(\$names)\n(\$offered)\n(\$helped)" | save $(word "$BATS_TEST_TMPDIR/used")
+EOF
     rm -f "$BATS_TEST_TMPDIR/used"
-    env TMPDIR="$KAV_TMP" "$KAV_NU" --no-config-file --no-std-lib "$BATS_TEST_TMPDIR/use.nu" </dev/null 2>&1 3>&- ||
-      { echo "$how failed"; return 1; }
-    [ "$(cat "$BATS_TEST_TMPDIR/used")" = "$TREE/pkgs/@babel"$'\n0' ] || { echo "$how: $(cat "$BATS_TEST_TMPDIR/used")"; return 1; }
+    # As typed, or read from config.nu: a script of its own would add
+    # nushell's command for the script.
+    env TMPDIR="$KAV_TMP" "$KAV_NU" --no-config-file --no-std-lib --commands "$(cat "$BATS_TEST_TMPDIR/use.nu")" \
+      </dev/null >"$BATS_TEST_TMPDIR/use.out" 2>&1 3>&- || { echo "$how failed: $(cat "$BATS_TEST_TMPDIR/use.out")"; return 1; }
+    [ "$(cat "$BATS_TEST_TMPDIR/used")" = "$TREE/pkgs/@babel"$'\n'"$names"$'\nparser\ntrue' ] ||
+      { echo "$how gave:"; cat "$BATS_TEST_TMPDIR/used"; return 1; }
   done
+  # nushell runs a script's main when the script ends: the main that a
+  # sourced kav.nu leaves does nothing, where kav would show its page here.
+  printf 'source %s\n%%cd %s\n' "$file" "$(word "$TREE")" >"$BATS_TEST_TMPDIR/script.nu"
+  env TMPDIR="$KAV_TMP" "$KAV_NU" --no-config-file --no-std-lib "$BATS_TEST_TMPDIR/script.nu" </dev/null \
+    >"$BATS_TEST_TMPDIR/script.out" 2>&1 3>&- || { echo "the script failed: $(cat "$BATS_TEST_TMPDIR/script.out")"; return 1; }
+  [ ! -s "$BATS_TEST_TMPDIR/script.out" ] || { echo "the script said: $(cat "$BATS_TEST_TMPDIR/script.out")"; return 1; }
   nothing_left
 }

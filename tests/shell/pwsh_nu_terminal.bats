@@ -5,8 +5,9 @@
 
 load pwsh_nu_common
 
-# start_session: the shell in tmux, with kav loaded, in the tree, with a
-# prompt of its own ($PROMPT), and a user's own cd that goes nowhere.
+# start_session: the shell in tmux, with kav loaded (in nushell by use, as
+# its start-up line does), in the tree, with a prompt of its own ($PROMPT),
+# and a user's own cd that goes nowhere.
 start_session() {
   if [ "$KAV_SHELL" = pwsh ]; then
     start_tmux "$KAV_PWSH" -NoProfile -NoLogo
@@ -17,7 +18,7 @@ start_session() {
     start_tmux "$KAV_NU" --no-config-file --no-std-lib
     wait_for_text '>'
     PROMPT='nu>'
-    type_line "\$env.PROMPT_COMMAND = {|| 'nu' }; \$env.PROMPT_INDICATOR = '> '; \$env.PROMPT_COMMAND_RIGHT = ''; source $(word "$SHELL_DIR/kav.nu"); %cd $(word "$TREE"); def --env cd [...where] { print hijacked }"
+    type_line "\$env.PROMPT_COMMAND = {|| 'nu' }; \$env.PROMPT_INDICATOR = '> '; \$env.PROMPT_COMMAND_RIGHT = ''; use $(word "$SHELL_DIR/kav.nu"); %cd $(word "$TREE"); def --env cd [...where] { print hijacked }"
   fi
   wait_for_prompt
 }
