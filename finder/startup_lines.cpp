@@ -33,12 +33,12 @@ std::string startup_lines(std::string_view share) {
   add(text,
       "PowerShell, in $PROFILE, unless $env:PSModulePath holds " + std::string(share) + "/powershell/Modules",
       "if (Test-Path -LiteralPath " + module + ") { Import-Module " + module + " }");
-  // nushell reads a file while it parses: the test is one it can make then,
-  // and null sources nothing.
+  // nushell reads a module while it parses: the test is one it can make
+  // then, and null uses nothing.
   add(text,
       "nushell, in $nu.config-path, unless $nu.vendor-autoload-dirs holds " + std::string(share) +
           "/nushell/vendor/autoload",
-      "source (if (" + nu + " | path exists) { " + nu + " } else { null })");
+      "use (if (" + nu + " | path exists) { " + nu + " } else { null })");
   return text;
 }
 
