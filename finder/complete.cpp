@@ -19,7 +19,9 @@ class Names : public CandidateSink {
         time_is_up_(time_is_up),
         writer_(writer) {}
 
-  bool candidate(std::string_view path, bool enterable) override {
+  // No identity is needed: nothing is entered.
+  bool candidate(std::string_view path, bool enterable, const DirectoryId* listed) override {
+    (void)listed;
     // As the search: not a path the user may not enter.
     if (!enterable) return true;
     LeftOut why{};

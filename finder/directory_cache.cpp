@@ -186,6 +186,9 @@ class OpenHandle final : public OpenDirectory {
     return access_.above_is(handle_, id, levels);
   }
   bool enterable(std::string_view name) override { return access_.enterable(handle_, name); }
+  Identified identify(std::string_view name, DirectoryId* id) override {
+    return access_.identify(handle_, name, id);
+  }
 
  private:
   DirectoryAccess& access_;
@@ -208,6 +211,10 @@ class Count final : public EntrySink {
   bool following() const override { return sink_.following(); }
   void directory_at(std::string_view name, const DirectoryId& id) override {
     sink_.directory_at(name, id);
+    ++directories;
+  }
+  void directory_listed(std::string_view name, const DirectoryId& id) override {
+    sink_.directory_listed(name, id);
     ++directories;
   }
   void ended(OpenDirectory& open) override { sink_.ended(open); }

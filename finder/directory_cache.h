@@ -66,6 +66,15 @@ class DirectoryAccess {
     return true;
   }
 
+  /// OpenDirectory::identify() for the subdirectory `name` of the open
+  /// directory `dir`: unknown unless overridden.
+  virtual Identified identify(Handle dir, std::string_view name, DirectoryId* id) {
+    (void)dir;
+    (void)name;
+    (void)id;
+    return Identified::unknown;
+  }
+
   virtual void close(Handle handle) = 0;
 };
 
@@ -160,7 +169,8 @@ class DirectoryCache {
 /// entries. One that is there and cannot be read is.
 ///
 /// It asks the directory's identity and, for the candidates among its
-/// subdirectories, whether they may be entered, of the handle it holds.
+/// subdirectories, whether they may be entered and their identities, of
+/// the handle it holds.
 /// `owner`, when given, is kept alive as long as the lister: what owns
 /// the cache, for a lister whose read outlives the walk that asked for it.
 class CachedLister final : public Lister {

@@ -21,6 +21,14 @@ struct DirectoryId {
   bool mount_root = true;
 
   bool operator==(const DirectoryId& other) const { return device == other.device && inode == other.inode; }
+  bool operator!=(const DirectoryId& other) const { return !(*this == other); }
+};
+
+/// What OpenDirectory::identify() found.
+enum class Identified {
+  known,    // the identity was had
+  gone,     // no directory of its own stands there now
+  unknown,  // it cannot tell
 };
 
 /// The directories a walk has found, each by its number: 0 is the
@@ -61,6 +69,17 @@ class OpenDirectory {
   /// needs: search permission on both, with the effective ids. True when
   /// it cannot tell, and when the subdirectory is gone.
   virtual bool enterable(std::string_view name) = 0;
+
+  /// The identity, into `*id`, of its subdirectory `name` as it is now,
+  /// not through a symbolic link (through one where links are followed):
+  /// what a candidate is handed on with, so that the one picked is entered
+  /// only while its path still leads to that very directory. `unknown`
+  /// unless overridden.
+  virtual Identified identify(std::string_view name, DirectoryId* id) {
+    (void)name;
+    (void)id;
+    return Identified::unknown;
+  }
 };
 
 /// Receives the entries of one directory as it is listed.
@@ -84,6 +103,16 @@ class EntrySink {
   /// A wanted entry that is a directory of its own: never a symbolic link
   /// (or, on Windows, any other reparse point).
   virtual void directory(std::string_view name) = 0;
+
+  /// A directory as directory() gives it, with its identity as the
+  /// listing itself told it, at no cost beyond it (on Windows, the file ID
+  /// that each entry of a listing carries), so that no more need be asked
+  /// of it (OpenDirectory::identify()). Unless overridden, it is given to
+  /// directory() alone.
+  virtual void directory_listed(std::string_view name, const DirectoryId& id) {
+    (void)id;
+    directory(name);
+  }
 
   /// Whether it wants hidden directories too, where the lister knows more
   /// of what is hidden than a name's leading dot (Windows' hidden and

@@ -73,6 +73,8 @@ std::string no_longer_listed_message(std::string_view path, std::string_view why
 
 std::string link_in_the_way() { return "a link or a file stands in its way now"; }
 
+std::string another_in_its_place() { return "another directory stands in its place now"; }
+
 std::string unreadable_start_message() { return "cannot read this directory"; }
 
 std::string left_out_message(LeftOut why, long count, unsigned code_page) {

@@ -46,6 +46,10 @@ std::string no_longer_listed_message(std::string_view path, std::string_view why
 /// The reason when a name on the way is a link or a file now.
 std::string link_in_the_way();
 
+/// The reason when the path leads to a directory that is not the one
+/// listed there.
+std::string another_in_its_place();
+
 /// For a search whose starting directory could not be read.
 std::string unreadable_start_message();
 

@@ -198,6 +198,20 @@ bool PosixDirectories::enterable(Handle handle, std::string_view name) {
   return ::faccessat(static_cast<int>(handle), terminated.c_str(), X_OK, AT_EACCESS) == 0 || errno != EACCES;
 }
 
+Identified PosixDirectories::identify(Handle handle, std::string_view name, DirectoryId* id) {
+  // Asked of the entry itself, relative to its parent: never the number the
+  // listing gives (d_ino), which at a mount point is the covered
+  // directory's, and on some overlay file systems another layer's.
+  const std::string terminated(name);
+  struct stat info {};
+  if (::fstatat(static_cast<int>(handle), terminated.c_str(), &info, follow_ ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? Identified::gone : Identified::unknown;
+  // A link or a file in its place since it was listed.
+  if (!S_ISDIR(info.st_mode)) return Identified::gone;
+  *id = identity_of(info);
+  return Identified::known;
+}
+
 #ifdef __linux__
 // Linux hands out a directory's entries straight into our buffer, which
 // spares the stat and fcntl calls that fdopendir makes for every directory.

@@ -38,6 +38,9 @@ class PosixDirectories final : public DirectoryAccess {
   bool read(Handle handle, EntrySink& sink, OpenDirectory& open) override;
   bool above_is(Handle handle, const DirectoryId& id, std::size_t levels) override;
   bool enterable(Handle handle, std::string_view name) override;
+  /// A subdirectory's device and inode, by one stat relative to the
+  /// directory, not through a link (through one, when following).
+  Identified identify(Handle handle, std::string_view name, DirectoryId* id) override;
   void close(Handle handle) override;
 
  private:

@@ -10,8 +10,10 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "control_text.h"
 #include "messages.h"
@@ -46,8 +48,8 @@ std::string identity_of(const struct stat& info) {
 
 }  // namespace
 
-bool posix_destination(std::string_view chosen, const char* pwd, bool absolute_allowed, Destination* to,
-                       std::string* error, bool follow) {
+bool posix_destination(std::string_view chosen, const std::vector<DirectoryId>& listed, const char* pwd,
+                       bool absolute_allowed, Destination* to, std::string* error, bool follow) {
   int at = AT_FDCWD;
   std::size_t from = 0;
   const std::string path(chosen);
@@ -78,6 +80,13 @@ bool posix_destination(std::string_view chosen, const char* pwd, bool absolute_a
   ::close(at);
   if (!known) {
     *error = "cannot look at '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  // Renamed, and another put in its place, while the page was shown.
+  const DirectoryId found{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                          true};
+  if (!listed.empty() && std::find(listed.begin(), listed.end(), found) == listed.end()) {
+    *error = no_longer_listed_message(path, another_in_its_place());
     return false;
   }
   to->identity = identity_of(info);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lister.h"
 #include "path_writer.h"
 #include "run_choose.h"
 
@@ -44,14 +45,15 @@ std::string start_directory(const char* pwd);
 
 /// Tree::destination() on POSIX. The chosen path is opened name
 /// by name from the current directory, never through a symbolic link, and
-/// its device and inode numbers are its identity ("DEV:INO"). Where `pwd`
+/// its device and inode numbers are its identity ("DEV:INO"), which must be
+/// one of `listed` (when that is not empty). Where `pwd`
 /// (the shell's $PWD) no longer names the current directory (it was
 /// renamed, and another put in its place) the shell would join the path to
 /// the wrong one, so with `absolute_allowed` it gets the physical absolute
 /// path instead. With `follow` (the walk followed links), a link on the
 /// way is taken as the walk took it.
-bool posix_destination(std::string_view chosen, const char* pwd, bool absolute_allowed, Destination* to,
-                       std::string* error, bool follow = false);
+bool posix_destination(std::string_view chosen, const std::vector<DirectoryId>& listed, const char* pwd,
+                       bool absolute_allowed, Destination* to, std::string* error, bool follow = false);
 
 /// Tree::path_destination() on POSIX: `word` with a leading "~" as `home`
 /// (nowhere when that is not set), joined to the current directory as the

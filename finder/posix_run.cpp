@@ -236,9 +236,9 @@ std::unique_ptr<ReadAhead> PosixChooseTree::make_read_ahead(int workers, bool wa
   return Tree::make_read_ahead(workers, walk_reads, narrow);
 }
 
-bool PosixChooseTree::destination(std::string_view chosen, bool absolute_allowed, Destination* to,
-                                  std::string* error) {
-  return posix_destination(chosen, std::getenv("PWD"), absolute_allowed, to, error, follow_);
+bool PosixChooseTree::destination(std::string_view chosen, const std::vector<DirectoryId>& listed,
+                                  bool absolute_allowed, Destination* to, std::string* error) {
+  return posix_destination(chosen, listed, std::getenv("PWD"), absolute_allowed, to, error, follow_);
 }
 
 Tree::PathLeads PosixChooseTree::path_destination(std::string_view word, bool absolute_allowed,

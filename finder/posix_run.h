@@ -77,8 +77,8 @@ class PosixChooseTree final : public Tree {
   /// The workers are made with every signal held, so that only the walk's
   /// thread ever runs a handler.
   std::unique_ptr<ReadAhead> make_read_ahead(int workers, bool walk_reads, std::size_t narrow) override;
-  bool destination(std::string_view chosen, bool absolute_allowed, Destination* to,
-                   std::string* error) override;
+  bool destination(std::string_view chosen, const std::vector<DirectoryId>& listed, bool absolute_allowed,
+                   Destination* to, std::string* error) override;
   PathLeads path_destination(std::string_view word, bool absolute_allowed, Destination* to,
                              std::string* error) override;
   std::vector<std::string> path_names(std::string_view word, std::size_t most) override;

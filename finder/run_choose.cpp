@@ -282,7 +282,7 @@ class Run {
       case Outcome::picked: {
         Destination to;
         std::string error;
-        if (!tree_.destination(outcome.path, identity, &to, &error)) {
+        if (!tree_.destination(outcome.path, outcome.identities, identity, &to, &error)) {
           say(error);
           return ExitStatus::failure;
         }
@@ -348,7 +348,9 @@ Tree::PathLeads Tree::path_destination(std::string_view word, bool absolute_allo
   return PathLeads::nowhere;
 }
 
-bool Tree::destination(std::string_view chosen, bool absolute_allowed, Destination* to, std::string* error) {
+bool Tree::destination(std::string_view chosen, const std::vector<DirectoryId>& listed, bool absolute_allowed,
+                       Destination* to, std::string* error) {
+  (void)listed;
   (void)absolute_allowed;
   (void)error;
   to->path.assign(chosen);

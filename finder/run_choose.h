@@ -125,13 +125,16 @@ class Tree {
   /// Makes sure that `chosen`, a candidate's path relative to the current
   /// directory, still leads to a directory by the names that were listed
   /// and through no symbolic link (unless listers follow them:
-  /// follow_links()), and says how the caller is to enter it:
+  /// follow_links()), and to the very directory that was listed there: one
+  /// of the identities `listed` (the walk's, Outcome::identities; when empty,
+  /// there is none to compare with). Says how the caller is to enter it:
   /// with `absolute_allowed`, by an absolute path where the shell's own
-  /// idea of the current directory no longer names it. Returns false, with
-  /// `*error` saying why, when it no longer leads there. By default the path
-  /// stays as it is and has no identity.
-  virtual bool destination(std::string_view chosen, bool absolute_allowed, Destination* to,
-                           std::string* error);
+  /// idea of the current directory no longer names it; its identity, for
+  /// is_here(), is then that of the directory listed. Returns false, with
+  /// `*error` saying why, when it no longer leads there. By default the
+  /// path stays as it is and has no identity.
+  virtual bool destination(std::string_view chosen, const std::vector<DirectoryId>& listed,
+                           bool absolute_allowed, Destination* to, std::string* error);
 
   /// What a lone word that reads as a path (path_word.h) leads to.
   enum class PathLeads {

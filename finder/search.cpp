@@ -1,6 +1,9 @@
 #include "search.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +14,40 @@
 namespace kav {
 
 namespace {
+
+// The identities of the candidates handed on, in their order, each by a
+// hash of its path as written: the picker gives back the bytes of the
+// entry picked, not its place, and keeping every path would cost far more.
+// About 24 bytes a candidate, in pieces that never move: on POSIX a broad
+// search hands on only what the picker has read and what waits for it
+// (the walk waits once 8 MiB of the list wait), a few MiB of these; on
+// Windows, whose list is a file, every candidate the walk finds.
+class ListedIdentities {
+ public:
+  void add(std::string_view path, const DirectoryId& id) {
+    entries_.push_back(Entry{hash(path), id.device, id.inode});
+  }
+
+  // Those of `path`: two paths of the same hash give both.
+  std::vector<DirectoryId> of(std::string_view path) const {
+    std::vector<DirectoryId> found;
+    const std::uint64_t wanted = hash(path);
+    for (const Entry& entry : entries_) {
+      if (entry.path_hash == wanted) found.push_back(DirectoryId{entry.device, entry.inode, true});
+    }
+    return found;
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t path_hash;
+    std::uint64_t device;
+    std::uint64_t inode;
+  };
+  static std::uint64_t hash(std::string_view path) { return std::hash<std::string_view>()(path); }
+
+  std::deque<Entry> entries_;
+};
 
 // The picker begins once a whole first page of candidates is known, or
 // the walk has ended with two or more: its first page and its prompt then
@@ -23,7 +60,9 @@ class Searcher : public CandidateSink {
   Searcher(PickerSession& session, Outcome& outcome, PathWriter* writer, Progress* progress, bool first_only)
       : session_(session), outcome_(outcome), writer_(writer), progress_(progress), first_only_(first_only) {}
 
-  bool candidate(std::string_view found, bool enterable) override {
+  bool identities_wanted() const override { return true; }
+
+  bool candidate(std::string_view found, bool enterable, const DirectoryId* listed) override {
     std::string_view path = found;
     if (writer_ != nullptr) {
       LeftOut why = LeftOut::control_character;
@@ -38,6 +77,7 @@ class Searcher : public CandidateSink {
       return true;
     }
     ++count_;
+    if (listed != nullptr) identities_.add(path, *listed);
     if (started_) return hand_on(path);
     held_.emplace_back(path);
     // The first is all that is wanted: no later one can come before it.
@@ -84,6 +124,7 @@ class Searcher : public CandidateSink {
   }
 
   long count() const { return count_; }
+  const ListedIdentities& identities() const { return identities_; }
   const std::string& first() const { return held_.front(); }
   bool started() const { return started_; }
   bool failed() const { return failed_; }
@@ -109,6 +150,7 @@ class Searcher : public CandidateSink {
   std::string written_;
   std::string line_;
   std::vector<std::string> held_;
+  ListedIdentities identities_;
   long count_ = 0;
   long listed_ = 0;
   bool started_ = false;
@@ -131,7 +173,10 @@ Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, c
   if (!searcher.started()) {
     if (searcher.count() <= 1) {
       outcome.kind = searcher.count() == 0 ? Outcome::none : Outcome::one;
-      if (outcome.kind == Outcome::one) outcome.path = searcher.first();
+      if (outcome.kind == Outcome::one) {
+        outcome.path = searcher.first();
+        outcome.identities = searcher.identities().of(outcome.path);
+      }
       return outcome;
     }
     if (!searcher.begin() && !searcher.started()) {
@@ -152,6 +197,7 @@ Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, c
     case PickerSession::End::picked:
       outcome.kind = Outcome::picked;
       outcome.path = std::move(picked);
+      outcome.identities = searcher.identities().of(outcome.path);
       break;
     case PickerSession::End::nothing:
       outcome.kind = Outcome::nothing;

@@ -29,6 +29,11 @@ struct Outcome {
   };
   Kind kind = none;
   std::string path;
+  /// With `one` or `picked`: the identities that `path` was listed with, as
+  /// the walk took them (one; more only where the paths of several
+  /// candidates share a hash, see search.cpp); none where the lister could
+  /// not tell.
+  std::vector<DirectoryId> identities;
   std::string error;
   LeftOutCounts left_out;                  // candidates that were not handed on, by reason
   long unreadable = 0;                     // directories that could not be read
@@ -49,7 +54,9 @@ struct Outcome {
 /// With `readers`, directories are read on them too (see walk()). A
 /// candidate the lister says may not be entered is left out, once the
 /// writer has taken it. With `first_only`, the walk stops at the first
-/// candidate handed on, which is the outcome: no picker is begun.
+/// candidate handed on, which is the outcome: no picker is begun. Each
+/// candidate's identity is kept as it was listed, for the one chosen
+/// (Outcome::identities).
 Outcome search(Lister& lister, const Matcher& matcher, PickerSession& session, char separator,
                PathWriter* writer = nullptr, const WalkLimits& limits = {}, Progress* progress = nullptr,
                ReadAhead* readers = nullptr, bool first_only = false);

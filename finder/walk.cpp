@@ -130,6 +130,8 @@ struct Node {
 constexpr std::uint8_t kControlled = 1;    // its path holds a control character
 constexpr std::uint8_t kSkipped = 2;       // not gone into: its name is skipped
 constexpr std::uint8_t kNotEnterable = 4;  // a candidate this user may not enter
+constexpr std::uint8_t kUnidentified = 8;  // a candidate whose identity could not be had
+constexpr std::uint8_t kGone = 16;         // a candidate no longer there when it was identified
 
 // The directories found, by number, as the walk's thread adds them and
 // the readers read those they were given.
@@ -236,6 +238,9 @@ struct Slot {
   std::vector<Child> sorted;              // scratch space
   std::vector<DirectoryId> ids;           // where links are followed: the children's, in their order
   std::vector<DirectoryId> sorted_ids;    // scratch space
+  std::vector<DirectoryId> told;          // where the listing told them: the children's, in their order
+  std::vector<DirectoryId> sorted_told;   // scratch space
+  std::vector<DirectoryId> listed;        // with identities wanted: the candidates', in their order
   std::string doors;  // the directories passed over, each with a kind byte first and a NUL after
   DirectoryId id;
   bool known = false;  // the lister told its identity
@@ -248,6 +253,8 @@ struct Slot {
     children.clear();
     candidates.clear();
     ids.clear();
+    told.clear();
+    listed.clear();
     doors.clear();
     known = false;
     readable = true;
@@ -266,11 +273,12 @@ struct ReaderTools {
 // at a deadline can still end safely after the walk has gone.
 class Job final : public ReadJob {
  public:
-  Job(const Matcher& matcher, const WalkLimits& limits, std::size_t readers, std::size_t slots)
+  Job(const Matcher& matcher, const WalkLimits& limits, std::size_t readers, std::size_t slots, bool identify)
       : skipping_(!limits.skip.empty()),
         one_file_system_(limits.one_file_system),
         hidden_(limits.hidden),
         follow_(limits.follow),
+        identify_(identify),
         slots_(slots) {
     const NameSet skip(limits.skip);
     for (std::size_t i = 0; i < readers; ++i) tools_.push_back(std::make_unique<ReaderTools>(matcher, skip));
@@ -280,6 +288,7 @@ class Job final : public ReadJob {
 
   Tree tree;
   Slot& slot(std::size_t index) { return slots_[index % slots_.size()]; }
+  bool identifies() const { return identify_; }
   // The start's device, for -x: set by the walk before any directory
   // below the start is handed to a reader.
   std::uint64_t start_device = 0;
@@ -291,6 +300,7 @@ class Job final : public ReadJob {
   const bool one_file_system_;
   const bool hidden_;
   const bool follow_;
+  const bool identify_;  // candidates are handed on with their identities
   std::vector<std::unique_ptr<ReaderTools>> tools_;
   std::vector<Slot> slots_;
 };
@@ -344,6 +354,12 @@ class Job::Collect final : public EntrySink {
     slot_.ids.push_back(id);
   }
 
+  void directory_listed(std::string_view name, const DirectoryId& id) override {
+    if (declined_) return;
+    directory(name);
+    if (job_.identify_) slot_.told.push_back(id);
+  }
+
   void ended(OpenDirectory& open) override { finish(&open); }
 
   // Matches, orders and, for candidates, asks whether they may be
@@ -365,6 +381,9 @@ class Job::Collect final : public EntrySink {
     const bool identified = slot.ids.size() == count;
     if (!identified) slot.ids.clear();
     slot.sorted_ids.clear();
+    const bool told = slot.told.size() == count;
+    if (!told) slot.told.clear();
+    slot.sorted_told.clear();
     const int progress = parent_.progress;
     const bool controlled = (parent_.flags & kControlled) != 0;
     for (const std::uint32_t i : slot.order) {
@@ -377,18 +396,43 @@ class Job::Collect final : public EntrySink {
         slot.candidates.push_back(static_cast<std::uint32_t>(slot.sorted.size()));
       slot.sorted.push_back(child);
       if (identified) slot.sorted_ids.push_back(slot.ids[i]);
+      if (told) slot.sorted_told.push_back(slot.told[i]);
     }
     slot.children.swap(slot.sorted);
     if (identified) slot.ids.swap(slot.sorted_ids);
+    if (told) slot.told.swap(slot.sorted_told);
     std::sort(slot.candidates.begin(), slot.candidates.end(), [&slot](std::uint32_t a, std::uint32_t b) {
       return before_as_candidate(slot.name(slot.children[a]), slot.name(slot.children[b]));
     });
-    if (open == nullptr) return;
+    if (open == nullptr && !job_.identify_) return;
     for (const std::uint32_t i : slot.candidates) {
       Child& child = slot.children[i];
-      if ((child.flags & kControlled) == 0 && !open->enterable(slot.name(child)))
+      if ((child.flags & kControlled) == 0 && open != nullptr && !open->enterable(slot.name(child)))
         child.flags |= kNotEnterable;
+      if (job_.identify_) identify(child, i, open);
     }
+  }
+
+  // Takes the identity of the candidate `child`, the child `i` of the
+  // slot, into the slot's list: as the listing told it, or as the walk
+  // goes into it where links are followed, else asked of `open` (for a
+  // candidate that will be handed on). A candidate gone by now is not.
+  void identify(Child& child, std::uint32_t i, OpenDirectory* open) {
+    Slot& slot = slot_;
+    DirectoryId id;
+    Identified found = Identified::unknown;
+    if (!slot.ids.empty()) {
+      id = slot.ids[i];
+      found = Identified::known;
+    } else if (!slot.told.empty()) {
+      id = slot.told[i];
+      found = Identified::known;
+    } else if (open != nullptr && (child.flags & (kControlled | kNotEnterable)) == 0) {
+      found = open->identify(slot.name(child), &id);
+    }
+    slot.listed.push_back(id);
+    if (found == Identified::gone) child.flags |= kGone;
+    if (found == Identified::unknown) child.flags |= kUnidentified;
   }
 
  private:
@@ -423,7 +467,7 @@ class Walk {
     const std::size_t workers = readers != nullptr ? static_cast<std::size_t>(readers->workers()) : 0;
     // Enough slots that every reader finds work a good way ahead.
     slots_ = std::max<std::size_t>(64, 32 * (workers + 1));
-    job_ = std::make_shared<Job>(matcher, limits, workers + 1, slots_);
+    job_ = std::make_shared<Job>(matcher, limits, workers + 1, slots_, sink.identities_wanted());
   }
 
   bool run() {
@@ -542,7 +586,9 @@ class Walk {
     if (slot.candidates.empty()) return true;
     std::string& path = joined(dir, true);
     const std::size_t stem = path.size();
-    for (const std::uint32_t i : slot.candidates) {
+    const bool identified = job_->identifies();
+    for (std::size_t k = 0; k < slot.candidates.size(); ++k) {
+      const std::uint32_t i = slot.candidates[k];
       const Child& child = slot.children[i];
       // Offered already, by a path that comes first.
       if (!slot.ids.empty() && !offered_.insert(slot.ids[i]).second) continue;
@@ -550,9 +596,13 @@ class Walk {
         sink_.left_out();
         continue;
       }
+      // Removed since its parent was read: there is nothing to enter.
+      if ((child.flags & kGone) != 0) continue;
       path.resize(stem);
       path.append(slot.name(child));
-      if (!sink_.candidate(path, (child.flags & kNotEnterable) == 0)) return false;
+      const DirectoryId* listed =
+          identified && (child.flags & kUnidentified) == 0 ? &slot.listed[k] : nullptr;
+      if (!sink_.candidate(path, (child.flags & kNotEnterable) == 0, listed)) return false;
     }
     return true;
   }

@@ -25,9 +25,17 @@ class CandidateSink {
   /// A candidate: its path relative to the starting directory, names joined
   /// by the separator. `enterable`: whether this user may enter it, as a
   /// shell's cd needs (false: it, or a directory above it, may not be
-  /// searched; the lister tells, and says true where it cannot). Returns
-  /// false to stop the walk.
-  virtual bool candidate(std::string_view path, bool enterable) = 0;
+  /// searched; the lister tells, and says true where it cannot). `listed`:
+  /// with identities_wanted(), its identity as its parent was listed; null
+  /// where the lister cannot tell. Returns false to stop the walk.
+  virtual bool candidate(std::string_view path, bool enterable, const DirectoryId* listed) = 0;
+
+  /// Whether candidates are handed on with their identities, each taken
+  /// as its parent is listed (OpenDirectory::identify(); with links
+  /// followed, the identity of the directory gone into): one call more for
+  /// each candidate, made by the reader that holds the parent open. Asked
+  /// once, before the walk begins.
+  virtual bool identities_wanted() const { return false; }
 
   /// A candidate that cannot be handed on because its path holds a control
   /// character (bytes 1 to 31 and 127): a line feed would split it in the
@@ -104,7 +112,9 @@ constexpr std::string_view kPrivatePrefix = ".kav.";
 /// a candidate but is not gone into: its tree is already being walked.
 /// Every directory of a level is listed before any of the next, so the
 /// candidates of each are final as soon as its parent has been listed, and
-/// are handed on then. With `readers`, directories are read ahead on its
+/// are handed on then. With a sink that wants identities, each candidate
+/// comes with its own, taken as its parent was listed, and one gone by
+/// then is not handed on. With `readers`, directories are read ahead on its
 /// workers (and `lister` reads on the caller's thread what they have not
 /// come to). Returns false when the sink stopped it. Throws std::bad_alloc
 /// when memory runs out, on whichever thread it did.

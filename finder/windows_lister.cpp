@@ -3,6 +3,7 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "cmd_path.h"
@@ -18,6 +19,30 @@ extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PIO_AP
 namespace kav {
 
 namespace {
+
+// Not in MinGW's winternl.h but as its enum of classes names them.
+struct IdFullDirectoryInformation {
+  ULONG NextEntryOffset;
+  ULONG FileIndex;
+  LARGE_INTEGER CreationTime;
+  LARGE_INTEGER LastAccessTime;
+  LARGE_INTEGER LastWriteTime;
+  LARGE_INTEGER ChangeTime;
+  LARGE_INTEGER EndOfFile;
+  LARGE_INTEGER AllocationSize;
+  ULONG FileAttributes;
+  ULONG FileNameLength;
+  ULONG EaSize;
+  LARGE_INTEGER FileId;
+  WCHAR FileName[1];
+};
+struct InternalInformation {
+  LARGE_INTEGER IndexNumber;
+};
+
+// A file ID that says nothing: a file system that has none to give, or
+// one too long for 64 bits.
+bool told_nothing(std::uint64_t file_id) { return file_id == 0 || file_id == ~std::uint64_t{0}; }
 
 constexpr ULONG kDirectoryAccess = FILE_LIST_DIRECTORY | SYNCHRONIZE;
 // FILE_OPEN_REPARSE_POINT: a directory swapped for a link since it was
@@ -92,6 +117,8 @@ bool WindowsDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& ope
   (void)open;
   HANDLE dir = handle_of(handle);
   alignas(8) char buffer[kBuffer];
+  // Each entry with its file ID, which costs the file system nothing more
+  // to give than its name.
   // Links and junctions are always passed over: Windows tells no identity
   // here that would keep a walk through them from going round.
   const DWORD passed_over = FILE_ATTRIBUTE_REPARSE_POINT |
@@ -99,8 +126,8 @@ bool WindowsDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& ope
   for (BOOLEAN restart = TRUE;; restart = FALSE) {
     IO_STATUS_BLOCK status;
     const NTSTATUS result = NtQueryDirectoryFile(dir, nullptr, nullptr, nullptr, &status, buffer,
-                                                 static_cast<ULONG>(sizeof buffer), FileDirectoryInformation,
-                                                 FALSE, nullptr, restart);
+                                                 static_cast<ULONG>(sizeof buffer),
+                                                 FileIdFullDirectoryInformation, FALSE, nullptr, restart);
     // STATUS_NO_MORE_FILES, and STATUS_NO_SUCH_FILE for an empty listing.
     if (static_cast<unsigned long>(result) == 0x80000006 ||
         static_cast<unsigned long>(result) == 0xC000000F) {
@@ -109,7 +136,7 @@ bool WindowsDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& ope
     if (result < 0) return false;
     if (status.Information == 0) return true;
     for (std::size_t at = 0;;) {
-      const auto* entry = reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(buffer + at);
+      const auto* entry = reinterpret_cast<const IdFullDirectoryInformation*>(buffer + at);
       const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
       if (name != L"." && name != L"..") {
         std::string utf8 = to_utf8(name);
@@ -124,7 +151,12 @@ bool WindowsDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& ope
         if (!sink.wanted(utf8)) {
           if (directory && !reparse) sink.passed_over(utf8, false);
         } else if (directory && (attributes & passed_over) == 0) {
-          sink.directory(utf8);
+          const auto file_id = static_cast<std::uint64_t>(entry->FileId.QuadPart);
+          if (told_nothing(file_id)) {
+            sink.directory(utf8);
+          } else {
+            sink.directory_listed(utf8, DirectoryId{0, file_id, true});
+          }
         } else if (directory && !reparse) {
           sink.passed_over(utf8, false);  // hidden by its attributes
         }
@@ -133,6 +165,41 @@ bool WindowsDirectories::read(Handle handle, EntrySink& sink, OpenDirectory& ope
       at += entry->NextEntryOffset;
     }
   }
+}
+
+Identified WindowsDirectories::identify(Handle handle, std::string_view name, DirectoryId* id) {
+  Handle below = 0;
+  switch (open(&handle, name, &below)) {
+    case Opened::yes:
+      break;
+    case Opened::gone:
+      return Identified::gone;
+    case Opened::refused:
+    case Opened::exhausted:
+      return Identified::unknown;
+  }
+  const bool known = listed_identity(handle_of(below), id);
+  close(below);
+  return known ? Identified::known : Identified::unknown;
+}
+
+bool listed_identity(HANDLE handle, DirectoryId* id) {
+  IO_STATUS_BLOCK status;
+  InternalInformation internal{};
+  if (NtQueryInformationFile(handle, &status, &internal, sizeof internal, FileInternalInformation) >= 0 &&
+      !told_nothing(static_cast<std::uint64_t>(internal.IndexNumber.QuadPart))) {
+    *id = DirectoryId{0, static_cast<std::uint64_t>(internal.IndexNumber.QuadPart), true};
+    return true;
+  }
+  // ReFS's IDs take 128 bits.
+  FILE_ID_INFO full;
+  if (!GetFileInformationByHandleEx(handle, FileIdInfo, &full, sizeof full)) return false;
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::memcpy(&low, full.FileId.Identifier, sizeof low);
+  std::memcpy(&high, full.FileId.Identifier + sizeof low, sizeof high);
+  *id = DirectoryId{0, low ^ (high * 0x9e3779b97f4a7c15ULL), true};
+  return true;
 }
 
 std::wstring current_directory() {

@@ -25,7 +25,10 @@ namespace kav {
 /// passed over, and so are directories with the hidden or the system
 /// attribute. Names are handed on in UTF-8, a backslash in one (Wine shows
 /// Unix names as they are) as a slash; a name that holds one of the
-/// characters cmd_path.h leaves out is never opened.
+/// characters cmd_path.h leaves out is never opened. Each directory is
+/// handed on with its identity as the listing tells it, its file ID (see
+/// listed_identity()); one whose listing tells none is asked for it once it
+/// is a candidate, opened as itself.
 class WindowsDirectories final : public DirectoryAccess {
  public:
   /// `top`: an absolute path such as C:\work or \\host\share.
@@ -35,6 +38,7 @@ class WindowsDirectories final : public DirectoryAccess {
   std::size_t longest() const override { return 0; }
   Opened open(const Handle* base, std::string_view relative, Handle* opened) override;
   bool read(Handle handle, EntrySink& sink, OpenDirectory& open) override;
+  Identified identify(Handle handle, std::string_view name, DirectoryId* id) override;
   void close(Handle handle) override;
 
  private:
@@ -68,6 +72,15 @@ class WindowsTree {
 /// The current directory, as WindowsDirectories takes it; empty when it
 /// cannot be had.
 std::wstring current_directory();
+
+/// The identity of the directory `handle` is open on, as the walk takes it
+/// and windows_destination() compares it: its file ID (the number that the
+/// entries of a listing carry; where a file system gives it none there,
+/// its 128-bit ID, folded), with the device 0: the walk crosses no reparse
+/// point, and windows_destination() none on the way to the directory it
+/// enters, so all lie on the start's volume. False when the system cannot
+/// say.
+bool listed_identity(HANDLE handle, DirectoryId* id);
 
 }  // namespace kav
 

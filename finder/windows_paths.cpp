@@ -78,8 +78,8 @@ HANDLE open_start(const std::wstring& path) {
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-bool windows_destination(HANDLE start, unsigned code_page, std::string_view chosen, Destination* to,
-                         std::string* error) {
+bool windows_destination(HANDLE start, unsigned code_page, std::string_view chosen,
+                         const std::vector<DirectoryId>& listed, Destination* to, std::string* error) {
   std::wstring path;
   if (!from_code_page(code_page, chosen, &path)) path.clear();
   // For the messages, which are UTF-8.
@@ -128,6 +128,18 @@ bool windows_destination(HANDLE start, unsigned code_page, std::string_view chos
       return false;
     }
     at_path = final_path(at);
+  }
+  if (!listed.empty()) {
+    DirectoryId found;
+    const bool known = listed_identity(at, &found);
+    const DWORD failure = GetLastError();
+    if (!known || std::find(listed.begin(), listed.end(), found) == listed.end()) {
+      CloseHandle(at);
+      // Renamed, and another put in its place, while the page was shown.
+      *error = known ? no_longer_listed_message(shown, another_in_its_place())
+                     : "cannot look at '" + shown + "': " + system_message(failure);
+      return false;
+    }
   }
   to->identity = identity_of(at);
   CloseHandle(at);

@@ -15,7 +15,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "lister.h"
 #include "run_choose.h"
 
 namespace kav {
@@ -38,15 +40,16 @@ HANDLE open_start(const std::wstring& path);
 
 /// ChoosePlatform::destination() on Windows. The chosen path `chosen`
 /// (names joined by backslashes, in the code page `code_page`) is opened
-/// name by name from `start`, each name as itself, and the identity of
-/// the last is its volume's serial number and its file ID. The path stays
+/// name by name from `start`, each name as itself; the last must be one of
+/// the directories `listed` (listed_identity(), when that is not empty),
+/// and its identity is its volume's serial number and its file ID. The path stays
 /// as it is, relative. From `start`, not from the current directory's
 /// path: under Wine the current directory can be renamed and another put
 /// in its place, which its path would lead into; kav.cmd's cd then does,
 /// and the identity tells. Returns false, with `*error` saying why, when a
 /// name no longer leads there.
-bool windows_destination(HANDLE start, unsigned code_page, std::string_view chosen, Destination* to,
-                         std::string* error);
+bool windows_destination(HANDLE start, unsigned code_page, std::string_view chosen,
+                         const std::vector<DirectoryId>& listed, Destination* to, std::string* error);
 
 /// ChoosePlatform::is_here() on Windows: whether the current directory,
 /// as the caller entered it (through any link), has the identity

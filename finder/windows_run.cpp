@@ -109,10 +109,10 @@ WindowsChooseTree::~WindowsChooseTree() {
 
 int WindowsChooseTree::readers() { return read_ahead_workers(usable_cpus()) + 1; }
 
-bool WindowsChooseTree::destination(std::string_view chosen, bool absolute_allowed, Destination* to,
-                                    std::string* error) {
+bool WindowsChooseTree::destination(std::string_view chosen, const std::vector<DirectoryId>& listed,
+                                    bool absolute_allowed, Destination* to, std::string* error) {
   (void)absolute_allowed;
-  return windows_destination(start_, code_page_, chosen, to, error);
+  return windows_destination(start_, code_page_, chosen, listed, to, error);
 }
 
 Here WindowsChooseTree::is_here(std::string_view identity) { return windows_is_here(identity); }

@@ -71,8 +71,8 @@ class WindowsChooseTree final : public Tree {
   char separator() const override { return '\\'; }
   int readers() override;
   std::unique_ptr<Lister> make_lister() override;
-  bool destination(std::string_view chosen, bool absolute_allowed, Destination* to,
-                   std::string* error) override;
+  bool destination(std::string_view chosen, const std::vector<DirectoryId>& listed, bool absolute_allowed,
+                   Destination* to, std::string* error) override;
   Here is_here(std::string_view identity) override;
   void forget_listers() override { tree_.reset(); }
   /// The whole path, in the console's code page, as kav.cmd takes it;

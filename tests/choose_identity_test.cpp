@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "choose_support.h"
 #include "messages.h"
+#include "picker_text.h"
 
 namespace kavtest {
 namespace {
@@ -37,6 +40,80 @@ TEST(Choose, ALinkSwappedInWhileThePageIsShownIsNoPath) {
       read_until(run.child().err, "now\n", 5),
       "kav: 'deep/er/MIXEDcase' is not the directory that was listed any more: a link or a file stands in "
       "its way now\n");
+}
+
+// A directory listed, or one on the way to it, renamed while the page is
+// shown and another plain directory put in its place (or, with -L, a link
+// on the way pointed elsewhere): the path still leads to a directory by
+// the names listed, but not to the one listed, and only the identity
+// taken as it was listed tells. No path is given. Untouched, it is.
+TEST(Choose, ADirectoryReplacedWhileThePageIsShownIsNoPath) {
+  const std::string replaced =
+      " is not the directory that was listed any more: another directory stands in its place now\n";
+  TempDir outside;
+  fs::create_directories(outside / "one");
+  fs::create_directories(outside / "two");
+  fs::create_directories(outside / "v1/target_deep");
+  fs::create_directories(outside / "v2/target_deep");
+  // target_link and via lead outside; with -L the page shows target_link,
+  // target_plain and via/target_deep.
+  const auto linked_tree = [&outside](const std::string& tree) {
+    fs::create_directory(tree + "/target_plain");
+    fs::create_directory_symlink(outside / "one", tree + "/target_link");
+    fs::create_directory_symlink(outside / "v1", tree + "/via");
+  };
+  const std::string linked_page = "\n" + page({"target_link", "target_plain", "via/target_deep"}) + "*";
+  const auto relink = [](const std::string& link, const std::string& to) {
+    fs::remove(link);
+    fs::create_directory_symlink(to, link);
+  };
+  struct Row {
+    const char* what;
+    bool linked;  // on the tree of links, with -L; else the awkward tree
+    std::function<void(const std::string& tree)> swap;
+    std::string reply;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {"untouched", false, [](const std::string&) {}, "1\n", 0, "deep/er/MIXEDcase", ""},
+      {"itself replaced", false,
+       [](const std::string& tree) {
+         fs::rename(tree + "/deep/er/MIXEDcase", tree + "/deep/er/away");
+         fs::create_directory(tree + "/deep/er/MIXEDcase");
+       },
+       "1\n", 1, "", "kav: 'deep/er/MIXEDcase'" + replaced},
+      {"one on its way replaced", false,
+       [](const std::string& tree) {
+         fs::rename(tree + "/deep", tree + "/deep_away");
+         fs::create_directories(tree + "/deep/er/MIXEDcase");
+       },
+       "1\n", 1, "", "kav: 'deep/er/MIXEDcase'" + replaced},
+      {"-L, untouched", true, [](const std::string&) {}, "0\n", 0, "target_link", ""},
+      {"-L, its link pointed elsewhere", true,
+       [&](const std::string& tree) { relink(tree + "/target_link", outside / "two"); }, "0\n", 1, "",
+       "kav: 'target_link'" + replaced},
+      {"-L, a link on its way pointed elsewhere", true,
+       [&](const std::string& tree) { relink(tree + "/via", outside / "v2"); }, "2\n", 1, "",
+       "kav: 'via/target_deep'" + replaced},
+  };
+  for (const Row& row : rows) {
+    TempDir tmp;
+    PromptSetup how;
+    if (row.linked) {
+      how.make_tree = linked_tree;
+      how.args = {"-L", "target"};
+    }
+    AtThePrompt run(tmp.path(), how);
+    ASSERT_EQ(run.shown(), row.linked ? linked_page : mixedcase_page()) << row.what;
+    row.swap(run.tree());
+    run.reply(row.reply);
+    const ChildRun ended = run.end();
+    EXPECT_EQ(ended.status, row.status) << row.what;
+    EXPECT_EQ(read_until(run.child().out, "never", 1), row.out) << row.what;
+    EXPECT_EQ(read_until(run.child().err, "never", 1), row.err) << row.what;
+  }
 }
 
 // With --identity the path comes after the directory's identity and a line

@@ -148,8 +148,8 @@ void run_as_nobody(ChildSetup& setup, const TempDir& programs, const std::string
 }
 
 AtThePrompt::AtThePrompt(const std::string& tmpdir, PromptSetup how) {
-  make_awkward_tree(tree_.path());
-  ChildSetup setup = choose_setup(tree_, tmp_, {"mixedcase"});
+  how.make_tree(tree_.path());
+  ChildSetup setup = choose_setup(tree_, tmp_, how.args);
   setup.environment.push_back("TMPDIR=" + tmpdir);
   setup.own_group = how.own_group;
   if (how.at_terminal) {

@@ -6,6 +6,7 @@
 // picker's prompt, and the file systems a test mounts for itself. POSIX
 // only.
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -96,11 +97,14 @@ struct PromptSetup {
   bool own_group = false;    // in a process group of its own
   bool as_nobody = false;    // as the user "nobody" (the caller is root)
   bool at_terminal = false;  // its replies typed at a Terminal, not given by a pipe
+  /// Makes the tree it searches, in the directory given.
+  std::function<void(const std::string&)> make_tree = make_awkward_tree;
+  std::vector<std::string> args{"mixedcase"};  // kav_choose's
 };
 
-/// `kav_choose mixedcase` started on the awkward tree with `tmpdir` as its
-/// $TMPDIR, waiting at the picker's prompt; killed when the object goes,
-/// unless it was ended.
+/// `kav_choose mixedcase` (or what `how` says) started on the awkward tree
+/// with `tmpdir` as its $TMPDIR, waiting at the picker's prompt; killed when
+/// the object goes, unless it was ended.
 class AtThePrompt {
  public:
   explicit AtThePrompt(const std::string& tmpdir, PromptSetup how = {});

@@ -166,8 +166,8 @@ TEST(ReadAhead, AWalkEndsOnlyOnceNothingIsReadForIt) {
   class StopAtF1 : public Collect {
    public:
     explicit StopAtF1(Shared& shared) : shared_(shared) {}
-    bool candidate(std::string_view path, bool enterable) override {
-      Collect::candidate(path, enterable);
+    bool candidate(std::string_view path, bool enterable, const DirectoryId* listed) override {
+      Collect::candidate(path, enterable, listed);
       if (path != "a/x/f1") return true;
       shared_.stopped = true;
       return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,48 @@ TEST(Search, CountsWhatIsLeftOutWhateverTheOutcome) {
   EXPECT_EQ(outcome.kind, Outcome::one);
   EXPECT_EQ(outcome.path, "good_name");
   EXPECT_EQ(outcome.left_out[LeftOut::control_character], 2);
+}
+
+// The one chosen comes with the identity it was listed with, found by the
+// path as it was written for the picker: the one picked among many, and
+// the lone one; none for a path that was never handed on.
+TEST(Search, TheChosenComesWithTheIdentityItWasListedWith) {
+  // Writes paths in capitals, as a code page would write them otherwise.
+  struct Capitals final : PathWriter {
+    bool write(std::string_view path, std::string& out, LeftOut* why) override {
+      (void)why;
+      out.assign(path);
+      std::transform(out.begin(), out.end(), out.begin(), [](char c) { return std::toupper(c); });
+      return true;
+    }
+  };
+  struct Case {
+    std::vector<std::string> words;
+    std::string answer;  // the picker's
+    bool capitals;
+    std::string path;      // the one chosen
+    std::string expected;  // the directory whose identity it comes with, "" for none
+  };
+  const Case cases[] = {
+      {{"target"}, "two/target", false, "two/target", "two/target"},
+      {{"target"}, "deep/er/target", false, "deep/er/target", "deep/er/target"},
+      {{"target"}, "TWO/TARGET", true, "TWO/TARGET", "two/target"},
+      {{"only"}, "", false, "only", "only"},
+      {{"target"}, "nowhere/target", false, "nowhere/target", ""},
+  };
+  for (const Case& c : cases) {
+    VirtualTree tree = small_tree();
+    FakeSession session;
+    session.answer = c.answer;
+    Capitals capitals;
+    const kavtest::LocaleScope locale("C");
+    const Matcher matcher(c.words);
+    const Outcome outcome = search(tree, matcher, session, '/', c.capitals ? &capitals : nullptr);
+    EXPECT_EQ(outcome.path, c.path);
+    std::vector<DirectoryId> expected;
+    if (!c.expected.empty()) expected.push_back(tree.identity(c.expected));
+    EXPECT_EQ(outcome.identities, expected) << c.answer;
+  }
 }
 
 // Every directory that could not be read is counted, and the first are

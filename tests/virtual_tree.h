@@ -18,7 +18,9 @@ namespace kavtest {
 /// A directory tree in memory, listed the way a real one is: entries come
 /// in the order they were added (not sorted), files and links among them.
 /// Each directory tells its identity before its entries, as on POSIX: one
-/// device, and a number of its own, unless mounted or bound otherwise.
+/// device, and a number of its own, unless mounted or bound otherwise; and
+/// its subdirectories' when asked (OpenDirectory::identify()), or, with
+/// `tells_identities`, as the listing gives them, as on Windows.
 class VirtualTree : public kav::Lister {
  public:
   enum class Kind { directory, file, link };
@@ -55,6 +57,10 @@ class VirtualTree : public kav::Lister {
   /// Makes the directory at `path` one this user may not enter.
   void make_unenterable(const std::string& path) { unenterable_.push_back(path); }
 
+  /// Makes the directory at `path` one that is listed but gone by the time
+  /// its identity is asked for.
+  void make_gone(const std::string& path) { gone_.push_back(path); }
+
   /// Puts the directory at `path`, and all below it, on a device of its
   /// own, as a file system mounted there.
   void mount(const std::string& path) { mounts_[path] = mounts_.size() + 2; }
@@ -80,10 +86,17 @@ class VirtualTree : public kav::Lister {
   /// the top); it stands for a directory that takes long to read.
   std::function<void(const std::string&)> on_list;
 
+  /// The identity of the directory at `path`, as the tree tells it.
+  kav::DirectoryId identity(const std::string& path) const { return id_of(bound(path)); }
+
   /// Every directory listed so far, in order.
   std::vector<std::string> listed;
   /// Every name whose type the walk wanted to know, in order.
   std::vector<std::string> looked_at;
+  /// Every path whose identity was asked for (OpenDirectory::identify()).
+  std::vector<std::string> identified;
+  /// Whether the listing gives each directory with its identity.
+  bool tells_identities = false;
 
   bool list(const kav::Directories& tree, std::uint32_t dir, kav::EntrySink& sink) override {
     std::vector<std::string_view> path;
@@ -116,6 +129,8 @@ class VirtualTree : public kav::Lister {
         // A link to nothing leads to no directory.
         if (inodes_.count(bound(child)) == 0) continue;
         sink.directory_at(entry.name, id_of(bound(child)));
+      } else if (entry.kind == Kind::directory && tells_identities) {
+        sink.directory_listed(entry.name, id_of(bound(child)));
       } else if (entry.kind == Kind::directory) {
         sink.directory(entry.name);
       } else if (entry.kind == Kind::link) {
@@ -135,7 +150,7 @@ class VirtualTree : public kav::Lister {
   // The directory at `key`, as a sink asks it while it is listed.
   class Open final : public kav::OpenDirectory {
    public:
-    Open(const VirtualTree& tree, std::string key) : tree_(tree), key_(std::move(key)) {}
+    Open(VirtualTree& tree, std::string key) : tree_(tree), key_(std::move(key)) {}
     bool above_is(const kav::DirectoryId& id, std::size_t levels) override {
       std::string at = key_;
       for (std::size_t level = 0; level < levels && !at.empty(); ++level) {
@@ -151,9 +166,18 @@ class VirtualTree : public kav::Lister {
       return std::find(tree_.unenterable_.begin(), tree_.unenterable_.end(), shown) ==
              tree_.unenterable_.end();
     }
+    kav::Identified identify(std::string_view name, kav::DirectoryId* id) override {
+      const std::string path = key_.empty() ? std::string(name) : key_ + "/" + std::string(name);
+      tree_.identified.push_back(path);
+      const std::string shown = tree_.bound(path);
+      if (std::find(tree_.gone_.begin(), tree_.gone_.end(), shown) != tree_.gone_.end())
+        return kav::Identified::gone;
+      *id = tree_.id_of(shown);
+      return kav::Identified::known;
+    }
 
    private:
-    const VirtualTree& tree_;
+    VirtualTree& tree_;
     std::string key_;
   };
 
@@ -198,6 +222,7 @@ class VirtualTree : public kav::Lister {
   std::map<std::string, std::vector<Entry>> dirs_;
   std::map<std::string, std::size_t> unreadable_;
   std::vector<std::string> unenterable_;
+  std::vector<std::string> gone_;
   std::map<std::string, std::uint64_t> mounts_;
   std::map<std::string, std::string> binds_;
   std::map<std::string, std::uint64_t> inodes_;

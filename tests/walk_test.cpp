@@ -112,6 +112,7 @@ TEST(Walk, OrderIsDepthThenPlainByteOrderOnRandomTrees) {
 // whole paths.
 struct Reference {
   Paths paths;
+  Paths identities;  // of paths, each as Collect shows it
   Paths unenterable;
   long left = 0;
   Paths unreadable;  // sorted
@@ -144,13 +145,29 @@ Reference reference_walk(VirtualTree& tree, const Matcher& matcher, const WalkLi
       return decide(seen);
     }
     void directory(std::string_view name) override { names.emplace_back(name); }
+    void directory_listed(std::string_view name, const DirectoryId& listed) override {
+      names.emplace_back(name);
+      told.push_back(listed);
+    }
     void ended(OpenDirectory& open) override {
-      for (const std::string& name : names) enterable.push_back(open.enterable(name));
+      for (const std::string& name : names) {
+        enterable.push_back(open.enterable(name));
+        DirectoryId found;
+        identities.push_back(open.identify(name, &found) == Identified::known ? Collect::shown(&found) : "-");
+      }
+    }
+    // The identity of the directory `i` of those listed, as a candidate is
+    // handed on with it.
+    std::string identity(std::size_t i) const {
+      if (i < told.size()) return Collect::shown(&told[i]);
+      return i < identities.size() ? identities[i] : "-";
     }
     std::function<bool(const DirectoryId&)> decide;
     DirectoryId id;
     Paths names;
     std::vector<bool> enterable;
+    std::vector<DirectoryId> told;
+    Paths identities;
   };
   const NameSet skip(limits.skip);
   std::vector<Dir> dirs{Dir{"", 0, 0, "", 0, false, {}}};
@@ -159,7 +176,13 @@ Reference reference_walk(VirtualTree& tree, const Matcher& matcher, const WalkLi
   std::vector<std::uint32_t> level{0};
   for (std::size_t depth = 0; !level.empty() && depth < limits.depth; ++depth) {
     std::vector<std::uint32_t> next;
-    std::vector<std::pair<std::string, bool>> candidates;
+    struct Found {
+      std::string path;
+      bool enterable;
+      std::string identity;
+      bool operator<(const Found& other) const { return path < other.path; }
+    };
+    std::vector<Found> candidates;
     for (const std::uint32_t at : level) {
       if (at != 0 && !limits.skip.empty() && skip.holds(dirs[at].name)) continue;
       Listing listing;
@@ -187,7 +210,8 @@ Reference reference_walk(VirtualTree& tree, const Matcher& matcher, const WalkLi
           if (controlled) {
             ++out.left;
           } else {
-            candidates.emplace_back(path, i < listing.enterable.size() ? listing.enterable[i] : true);
+            candidates.push_back(
+                Found{path, i < listing.enterable.size() ? listing.enterable[i] : true, listing.identity(i)});
           }
         }
         dirs.push_back(Dir{name,
@@ -201,9 +225,10 @@ Reference reference_walk(VirtualTree& tree, const Matcher& matcher, const WalkLi
       }
     }
     std::sort(candidates.begin(), candidates.end());
-    for (const auto& [path, enterable] : candidates) {
-      out.paths.push_back(path);
-      if (!enterable) out.unenterable.push_back(path);
+    for (const Found& found : candidates) {
+      out.paths.push_back(found.path);
+      out.identities.push_back(found.identity);
+      if (!found.enterable) out.unenterable.push_back(found.path);
     }
     level = std::move(next);
   }
@@ -273,7 +298,7 @@ TEST(Walk, GivesWhatAPlainWalkGivesOnRandomTrees) {
   for (unsigned seed = 1; seed <= 150; ++seed) {
     std::mt19937 random(seed);
     Paths dirs;
-    const VirtualTree made = random_tree(random, &dirs);
+    VirtualTree made = random_tree(random, &dirs);
     std::vector<std::string> words;
     for (std::size_t n = random() % 3; n > 0; --n) words.emplace_back(1, "a0A-~"[random() % 5]);
     WalkLimits limits;
@@ -281,6 +306,7 @@ TEST(Walk, GivesWhatAPlainWalkGivesOnRandomTrees) {
     if (random() % 2 == 0) limits.skip = {"nm"};
     limits.one_file_system = random() % 3 == 0;
     const Matcher matcher(words);
+    made.tells_identities = random() % 2 == 0;
     VirtualTree plain = made;
     const Reference expected = reference_walk(plain, matcher, limits);
     for (const int workers : {0, 1, 3}) {
@@ -309,9 +335,22 @@ TEST(Walk, GivesWhatAPlainWalkGivesOnRandomTrees) {
           Paths unreadable_at;
         } got;
         got.stop_after = 20000;  // a loop gone into would never end
+        got.identify = true;
         ASSERT_TRUE(walk(*copies[0], matcher, got, '/', limits, ahead ? &*ahead : nullptr)) << seed;
         ASSERT_EQ(got.paths, expected.paths) << "seed " << seed << " workers " << workers;
         ASSERT_EQ(got.unenterable, expected.unenterable) << "seed " << seed;
+        // Each with its own identity, as it was listed; those that may not
+        // be entered are never handed on, and need none.
+        Paths identities = got.identities;
+        Paths wanted = expected.identities;
+        for (std::size_t i = 0; i < got.paths.size() && i < wanted.size(); ++i) {
+          if (std::find(got.unenterable.begin(), got.unenterable.end(), got.paths[i]) ==
+              got.unenterable.end())
+            continue;
+          identities[i] = "";
+          wanted[i] = "";
+        }
+        ASSERT_EQ(identities, wanted) << "seed " << seed << " workers " << workers;
         ASSERT_EQ(got.left, expected.left) << "seed " << seed;
         std::sort(got.unreadable_at.begin(), got.unreadable_at.end());
         ASSERT_EQ(got.unreadable_at, expected.unreadable) << "seed " << seed;
@@ -341,6 +380,46 @@ TEST(Walk, PassesOverWhatCannotBeRead) {
   tree.add("open/inside");
   tree.make_unreadable("closed");
   EXPECT_EQ(walked(tree, {"inside"}), (Paths{"open/inside"}));
+}
+
+// A sink that wants identities gets each candidate's as its parent was
+// listed: asked once for each candidate this user may enter, and for no
+// other directory; not asked at all where the listing tells them, nor by
+// a sink that wants none. One gone by the time it is asked is not handed
+// on: there is nothing to enter.
+TEST(Walk, IdentifiesEachCandidateAsItsParentIsListedAndNothingElse) {
+  const kavtest::LocaleScope locale("C");
+  const Matcher matcher({"x"});
+  VirtualTree made;
+  for (const char* path : {"a/x", "a/other", "b/x/x", "closed_x", "gone_x", "plain"}) made.add(path);
+  made.make_unenterable("closed_x");
+  made.make_gone("gone_x");
+  struct Case {
+    bool tells;     // the listing tells identities
+    bool identify;  // the sink wants them
+    Paths paths;
+    Paths identified;
+  };
+  const Paths all = {"closed_x", "gone_x", "a/x", "b/x", "b/x/x"};
+  for (const Case& c :
+       {Case{false, true, {"closed_x", "a/x", "b/x", "b/x/x"}, {"gone_x", "a/x", "b/x", "b/x/x"}},
+        Case{true, true, all, {}}, Case{false, false, all, {}}}) {
+    VirtualTree tree = made;
+    tree.tells_identities = c.tells;
+    Collect sink;
+    sink.identify = c.identify;
+    ASSERT_TRUE(walk(tree, matcher, sink, '/'));
+    EXPECT_EQ(sink.paths, c.paths) << c.tells << c.identify;
+    EXPECT_EQ(tree.identified, c.identified) << c.tells << c.identify;
+    if (!c.identify) continue;
+    // Each with its own, as the tree numbers its directories.
+    Paths expected;
+    for (const std::string& path : sink.paths) {
+      const DirectoryId id = made.identity(path);
+      expected.push_back(path == "closed_x" && !c.tells ? "-" : Collect::shown(&id));
+    }
+    EXPECT_EQ(sink.identities, expected);
+  }
 }
 
 TEST(Walk, LeavesOutAndCountsPathsWithAControlCharacter) {

@@ -112,6 +112,7 @@ row() {
       options=*) item=${item#options=}; sets+=("KAV_OPTIONS=${item//_/ }") ;;
       cdpath) sets+=("CDPATH=$BATS_TEST_TMPDIR/decoy") ;;
       swap_during) swap=$(swapped); picker="$BATS_TEST_TMPDIR/pick_swapping" ;;
+      replace_during) swap=$(swapped another); picker="$BATS_TEST_TMPDIR/pick_swapping" ;;
       swap_after) swap=$(swapped); choose="$BATS_TEST_TMPDIR/choose_swapping" ;;
       hooks) hooks=1 ;;
     esac

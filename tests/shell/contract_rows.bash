@@ -23,23 +23,28 @@ contract_tree() {
   : >"$BATS_TEST_TMPDIR/not_executable"
 }
 
-# swapped: $TREE/sw/a/spot, with e_target and d/target the two candidates
-# of `kav target` there, and a command that puts a link to $OUTSIDE (which
-# has target too) in the place of spot/d.
+# swapped [another]: $TREE/sw/a/spot, with e_target and d/target the two
+# candidates of `kav target` there, and a command that puts a link to
+# $OUTSIDE (which has target too) in the place of spot/d; with `another`,
+# one that puts another plain directory in the place of spot/d/target.
 # $BATS_TEST_TMPDIR/unswap puts spot back as it was, for the next row.
 swapped() {
   local outside="$BATS_TEST_TMPDIR/outside" spot="$TREE/sw/a/spot"
   printf 'rm -rf "%s" && mkdir -p "%s/d/target" "%s/e_target" "%s/target"\n' "$spot" "$spot" "$spot" "$outside" \
     >"$BATS_TEST_TMPDIR/unswap"
   sh "$BATS_TEST_TMPDIR/unswap"
-  printf '%s' "mv '$spot/d' '$spot/d_away' && ln -s '$outside' '$spot/d'"
+  if [ "${1-}" = another ]; then
+    printf '%s' "mv '$spot/d/target' '$spot/d/target_away' && mkdir '$spot/d/target'"
+  else
+    printf '%s' "mv '$spot/d' '$spot/d_away' && ln -s '$outside' '$spot/d'"
+  fi
 }
 
 # The table. Each row: a name; the directory it starts in, below $TREE;
 # what is set for it (space-separated: pick=N, choose=..., picker=...,
-# options=..., cdpath, swap_during, swap_after, hooks); the status; the
-# directory afterwards; then, after a "--", the words given to kav. What
-# it writes is checked by check_rows below.
+# options=..., cdpath, swap_during, replace_during, swap_after, hooks); the
+# status; the directory afterwards; then, after a "--", the words given to
+# kav. What it writes is checked by check_rows below.
 rows() {
   row one_candidate . '' 0 deep/er -- er
   row several_picked . pick=2 0 two/target -- target
@@ -63,6 +68,7 @@ rows() {
   row picker_a_directory . 'pick=1 picker=directory' 127 . -- target
   row refused_after sw/a/spot 'pick=2 swap_after' 1 sw/a/spot -- target
   row refused_during sw/a/spot 'pick=2 swap_during' 1 sw/a/spot -- target
+  row replaced_during sw/a/spot 'pick=2 replace_during' 1 sw/a/spot -- target
   row hooks_see_what_was_confirmed . hooks 0 hooked/in -- in
   row hooks_never_see_a_refusal sw/a/spot 'pick=2 swap_after hooks' 1 sw/a/spot -- target
 }
@@ -102,6 +108,8 @@ check_rows() {
   check refused_after 1 sw/a/spot sw/a/spot '' "$changed"
   check refused_during 1 sw/a/spot sw/a/spot '' \
     "kav: '$(shown d/target)' is not the directory that was listed any more: a link or a file stands in its way now"
+  check replaced_during 1 sw/a/spot sw/a/spot '' \
+    "kav: '$(shown d/target)' is not the directory that was listed any more: another directory stands in its place now"
   check hooks_see_what_was_confirmed 0 . hooked/in '' ''
   check hooks_never_see_a_refusal 1 sw/a/spot sw/a/spot '' "$changed"
 }

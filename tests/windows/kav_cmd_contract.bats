@@ -86,7 +86,7 @@ row() {
       hooks) why=${why:-"cmd runs nothing of the user's when its directory changes"} ;;
       # A reply that waits for the swap would come on a pipe, and Wine's
       # cmd at its prompt runs only the first line of each read from one.
-      swap_during) why=${why:-"the swap comes while the page waits, and replies from a file cannot wait for it"} ;;
+      swap_during | replace_during) why=${why:-"the swap comes while the page waits, and replies from a file cannot wait for it"} ;;
       swap_after) why=${why:-"kav.cmd runs nothing between kav_choose.exe's end and its cd"} ;;
     esac
   done

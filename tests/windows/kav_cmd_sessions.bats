@@ -299,6 +299,10 @@ swap_then_reply() {
   local rows=(
     "mv '$here/d' '$here/d_away' && ln -s '$outside' '$here/d'|kav: 'd\\target' is not the directory that was listed any more: a link or a file stands in its way now"
     "mv '$here/d/target' '$here/d/target_away' && ln -s '$outside/target' '$here/d/target'|kav: 'd\\target' is not the directory that was listed any more: a link or a file stands in its way now"
+    # Another plain folder in its place, or in place of one on its way:
+    # only the identity taken as it was listed tells.
+    "mv '$here/d/target' '$here/d/target_away' && mkdir '$here/d/target'|kav: 'd\\target' is not the directory that was listed any more: another directory stands in its place now"
+    "mv '$here/d' '$here/d_away' && mkdir -p '$here/d/target'|kav: 'd\\target' is not the directory that was listed any more: another directory stands in its place now"
     # The current directory itself, which Windows holds and Wine does not:
     # cmd would enter d\target in the new one, and kav goes back.
     "mv '$here' '$TREE/here_moved' && mkdir -p '$here/d/target'|kav: the directory entered is not the one that was listed: it, or one on the way to it, was moved or replaced"
