@@ -36,6 +36,13 @@ DirectoryId identity_of(const struct stat& info) {
   return DirectoryId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
 }
 
+#if defined(__linux__) && defined(STATX_BASIC_STATS)
+DirectoryId identity_of(const struct statx& told) {
+  return DirectoryId{static_cast<std::uint64_t>(makedev(told.stx_dev_major, told.stx_dev_minor)),
+                     told.stx_ino, true};
+}
+#endif
+
 // The identity of the open directory `dir`; false when it cannot be had.
 bool identity(int dir, DirectoryId* id) {
 #if defined(__linux__) && defined(STATX_BASIC_STATS)
@@ -43,8 +50,7 @@ bool identity(int dir, DirectoryId* id) {
   // root: only there can a directory be one of its own ancestors.
   struct statx told {};
   if (::statx(dir, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &told) == 0) {
-    id->device = static_cast<std::uint64_t>(makedev(told.stx_dev_major, told.stx_dev_minor));
-    id->inode = told.stx_ino;
+    *id = identity_of(told);
     constexpr std::uint64_t kMountRoot = 0x00002000;  // STATX_ATTR_MOUNT_ROOT, Linux 5.8
     id->mount_root = (told.stx_attributes_mask & kMountRoot) == 0 || (told.stx_attributes & kMountRoot) != 0;
     return true;
@@ -62,6 +68,12 @@ bool entered(int dir, EntrySink& sink, OpenDirectory& open) {
   DirectoryId id;
   if (!identity(dir, &id)) return true;
   return sink.entering(id, open);
+}
+
+// What identify() makes of a stat that failed with `error`: nothing of
+// its own stands there now, or it cannot tell.
+Identified identify_failure(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ELOOP ? Identified::gone : Identified::unknown;
 }
 
 DirectoryAccess::Opened failure(int error) {
@@ -203,9 +215,25 @@ Identified PosixDirectories::identify(Handle handle, std::string_view name, Dire
   // listing gives (d_ino), which at a mount point is the covered
   // directory's, and on some overlay file systems another layer's.
   const std::string terminated(name);
+  const int dir = static_cast<int>(handle);
+  const int flags = follow_ ? 0 : AT_SYMLINK_NOFOLLOW;
+#if defined(__linux__) && defined(STATX_BASIC_STATS)
+  // A stat never mounts what an automount point stands for, and entering
+  // one does: the directory entered is then the mounted one's root, which
+  // nothing can tell before. Such a candidate goes without an identity.
+  struct statx told {};
+  if (::statx(dir, terminated.c_str(), flags | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO,
+              &told) == 0) {
+    if (!S_ISDIR(told.stx_mode)) return Identified::gone;
+    constexpr std::uint64_t kAutomount = 0x00001000;  // STATX_ATTR_AUTOMOUNT, Linux 4.11
+    if ((told.stx_attributes & kAutomount) != 0) return Identified::unknown;
+    *id = identity_of(told);
+    return Identified::known;
+  }
+  if (errno != ENOSYS && errno != EPERM) return identify_failure(errno);
+#endif
   struct stat info {};
-  if (::fstatat(static_cast<int>(handle), terminated.c_str(), &info, follow_ ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? Identified::gone : Identified::unknown;
+  if (::fstatat(dir, terminated.c_str(), &info, flags) != 0) return identify_failure(errno);
   // A link or a file in its place since it was listed.
   if (!S_ISDIR(info.st_mode)) return Identified::gone;
   *id = identity_of(info);

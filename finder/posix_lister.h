@@ -39,7 +39,8 @@ class PosixDirectories final : public DirectoryAccess {
   bool above_is(Handle handle, const DirectoryId& id, std::size_t levels) override;
   bool enterable(Handle handle, std::string_view name) override;
   /// A subdirectory's device and inode, by one stat relative to the
-  /// directory, not through a link (through one, when following).
+  /// directory, not through a link (through one, when following); unknown
+  /// for an automount point not mounted yet, which a stat never mounts.
   Identified identify(Handle handle, std::string_view name, DirectoryId* id) override;
   void close(Handle handle) override;
 
