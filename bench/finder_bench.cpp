@@ -7,7 +7,10 @@
 //   - the whole walk for a word that matches nothing, against find, bfs,
 //     fd -u and a getdents floor (bench/getdents_floor.cpp), on all cores
 //     and on one; kav_choose on 1, 2, 4 and 8 CPUs against itself on all;
-//     and, when KAV_BENCH_BEFORE names another kav_choose, against that;
+//     and, when KAV_BENCH_BEFORE names another kav_choose, against that,
+//     and then for words that match: a handful, and thousands (whose every
+//     page the picker turns, its replies at their end), the whole walk and
+//     its peak memory, and the first page;
 //   - the first page (a word with thousands of matches), to the picker's
 //     prompt, against `bfs . -type d -iname '*W*' | head -n 10`;
 //   - completion of 100 names for words with thousands, a handful and no
@@ -55,6 +58,7 @@ struct Figures {
   std::vector<double>& operator[](const std::string& name) { return rows[name]; }
   long peak_kib = 0;
   long fd_peak_kib = 0;
+  std::map<std::string, std::pair<long, long>> peaks;  // against before: this one's, and before's
   std::string load_before;
   std::string load_after;
 };
@@ -208,6 +212,41 @@ int main(int argc, char** argv) {
     for (const int some : {1, 2, 4, 8})
       ratio("cpus" + std::to_string(some), "kav" + std::to_string(some), "kav");
 
+    // Against the kav_choose of before, for words that match: each
+    // candidate costs more than a name that matches nothing.
+    if (!before.empty()) {
+      for (const auto& [row, word] : std::vector<std::pair<std::string, std::string>>{
+               {"handful", kavbench::kHandful}, {"thousands", tree.thousands}}) {
+        const std::vector<Command> pair = {{{choose, "--no-skip", word}}, {{before, "--no-skip", word}}};
+        std::vector<double> mine(count), theirs(count);
+        long peaks[2] = {0, 0};
+        kavbench::rounds(
+            count, 2,
+            [&](std::size_t which) {
+              const Ran ran = kavbench::run_whole(tree.path, pair[which]);
+              peaks[which] = std::max(peaks[which], ran.peak_kib);
+              return ran.seconds;
+            },
+            [&](int round, std::size_t which, double seconds) {
+              (which == 0 ? mine : theirs)[round] = seconds;
+            });
+        figures["time " + row] = mine;
+        figures[row + "/before"] = kavbench::per_round(mine, theirs);
+        figures.peaks[row] = {peaks[0], peaks[1]};
+      }
+      std::vector<double> mine(count), theirs(count);
+      kavbench::rounds(
+          count, 2,
+          [&](std::size_t which) {
+            return kavbench::run_until(
+                tree.path, {{which == 0 ? choose : before, "--no-skip", tree.thousands}}, true, '*', 1);
+          },
+          [&](int round, std::size_t which, double seconds) {
+            (which == 0 ? mine : theirs)[round] = seconds;
+          });
+      figures["page/before"] = kavbench::per_round(mine, theirs);
+    }
+
     // Cold caches, one run each, where the machine may be told to drop them.
     if (cold) {
       for (const char* name : {"kav", "fd", "floor", "bfs"}) {
@@ -320,6 +359,22 @@ int main(int argc, char** argv) {
   time_line("  kav_choose, to the picker's prompt", "page");
   time_line("  bfs | head -n 10", "page bfs");
   ratio_line("  ÷ bfs | head -n 10 (goal <= 1.2)", "page/bfs");
+  if (!before.empty()) {
+    std::printf("   words that match, against the kav_choose of before (the picker turns every page)\n");
+    time_line("  whole walk, a handful (13)", "time handful");
+    ratio_line("    ÷ before", "handful/before");
+    time_line("  whole walk, thousands of matches", "time thousands");
+    ratio_line("    ÷ before", "thousands/before");
+    std::printf("   %-44s", "    peak memory, this one / before");
+    for (Figures& figures : results) {
+      const std::pair<long, long>& peak = figures.peaks["thousands"];
+      std::printf(
+          "%21s",
+          (std::to_string(peak.first / 1024) + " / " + std::to_string(peak.second / 1024) + " MiB").c_str());
+    }
+    std::printf("\n");
+    ratio_line("  first page, thousands of matches ÷ before", "page/before");
+  }
   std::printf("   completion of 100 names (goal: <= 200 ms)\n");
   time_line("  a word with thousands of matches", "complete thousands");
   time_line("  a word with a handful (13)", "complete handful");
