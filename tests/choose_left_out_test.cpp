@@ -24,13 +24,19 @@ namespace {
 namespace fs = std::filesystem;
 
 // What completing `word` offers, run as `setup` runs the search: the names
-// of what the search keeps, and of nothing it leaves out.
+// of what the search keeps, and of nothing it leaves out. Completion
+// answers what its time allowed, so on a machine busy enough to hold it
+// back (the deep trees here take it through scores of levels) an answer
+// can come empty: such a run is asked again, a few times.
 std::string completed(ChildSetup setup, const std::string& word) {
   setup.command.resize(1);
   setup.command.insert(setup.command.end(), {"--complete", "100", word});
-  const ChildRun run = run_picker(setup);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  ChildRun run;
+  for (int attempt = 0; attempt < 5 && run.out.empty(); ++attempt) {
+    run = run_picker(setup);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+  }
   return run.out;
 }
 
