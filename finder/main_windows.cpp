@@ -74,14 +74,9 @@ int main() {
     return static_cast<int>(kav::ExitStatus::usage);
   }
   if (!call.end_folder.empty()) {
-    // kav.cmd's end: its folder goes (tried again while something still
-    // holds a file of it), then the directory entered is confirmed.
-    const std::wstring folder = kav::to_utf16(call.end_folder);
-    for (int attempt = 0;
-         attempt < 10 && !kav::remove_own_folder(folder, {kav::kCmdCheckName, kav::kCmdChosenName});
-         ++attempt) {
-      Sleep(20);
-    }
+    // kav.cmd's end: its folder goes, then the directory entered is
+    // confirmed.
+    (void)kav::remove_cmd_folder(kav::to_utf16(call.end_folder));
     if (arguments.empty()) return static_cast<int>(kav::ExitStatus::success);
   }
   kav::FoundProgram picker = kav::find_program(kPicker, kav::WindowsProgramProbe());

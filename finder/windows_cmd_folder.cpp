@@ -1,6 +1,7 @@
 #include "windows_cmd_folder.h"
 
 #include "cmd_call.h"
+#include "windows_sweep.h"
 #include "windows_text.h"
 
 namespace kav {
@@ -42,6 +43,14 @@ bool write_cmd_files(const std::wstring& chosen_file, std::string_view check, st
   if (!write_new(check_file, check)) return false;
   if (write_new(chosen_file, chosen)) return true;
   DeleteFileW(check_file.c_str());
+  return false;
+}
+
+bool remove_cmd_folder(const std::wstring& folder) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (attempt > 0) Sleep(20);
+    if (remove_own_folder(folder, {kCmdCheckName, kCmdChosenName})) return true;
+  }
   return false;
 }
 
