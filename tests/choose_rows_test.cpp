@@ -516,7 +516,8 @@ TEST_P(WindowsChooseRows, RunUnderWine) {
   const Choose& row = GetParam();
   TempDir tree;
   make_windows_tree(tree.path());
-  const ChildRun run = run_under_wine(tree.path(), row.args, on_windows(row.replies, false));
+  const ChildRun run =
+      run_row_under_wine(tree.path(), row.args, on_windows(row.replies, false), on_windows(row.out, true));
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.out, on_windows(row.out, true));
   EXPECT_EQ(run.err, on_windows(row.dialogue, true) + on_windows(row.err, false));
@@ -539,8 +540,9 @@ TEST_P(WindowsOptionRows, RunUnderWine) {
   for (const char* path : kOptionsTree) {
     if (std::string(path) != "Node_Modules/src") fs::create_directories(tree / path);
   }
-  const ChildRun run = run_under_wine(tree.path(), row.args, on_windows(row.replies, false),
-                                      {row.preset.empty() ? "KAV_OPTIONS" : "KAV_OPTIONS=" + row.preset});
+  const ChildRun run =
+      run_row_under_wine(tree.path(), row.args, on_windows(row.replies, false), on_windows(row.out, true),
+                         {row.preset.empty() ? "KAV_OPTIONS" : "KAV_OPTIONS=" + row.preset});
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.out, on_windows(row.out, true));
   EXPECT_EQ(run.err, on_windows(row.dialogue, true) + on_windows(row.err, false));

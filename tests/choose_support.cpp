@@ -264,4 +264,20 @@ ChildRun run_under_wine(const std::string& tree, const std::vector<std::string>&
   return run;
 }
 
+ChildRun run_row_under_wine(const std::string& tree, const std::vector<std::string>& args,
+                            const std::string& replies, const std::string& out,
+                            const std::vector<std::string>& environment) {
+  constexpr int kTries = 4;
+  const bool completes = std::find(args.begin(), args.end(), "--complete") != args.end();
+  ChildRun run = run_under_wine(tree, args, replies, environment);
+  for (int tried = 1; completes && tried < kTries && !run.timed_out; ++tried) {
+    const bool cut_short = run.status == 0 && run.err.empty() && run.out.size() < out.size() &&
+                           out.compare(0, run.out.size(), run.out) == 0 &&
+                           (run.out.empty() || run.out.back() == '\n');
+    if (!cut_short) break;
+    run = run_under_wine(tree, args, replies, environment);
+  }
+  return run;
+}
+
 }  // namespace kavtest

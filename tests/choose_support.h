@@ -162,6 +162,18 @@ std::string on_windows(const std::string& text, bool paths);
 ChildRun run_under_wine(const std::string& tree, const std::vector<std::string>& args,
                         const std::string& replies, const std::vector<std::string>& environment = {});
 
+/// run_under_wine() for a row whose standard output should be `out` (as
+/// the Windows programs write it). Completion offers what it has found
+/// within kav::kCompletionTime, and under Wine on a loaded machine even
+/// the walk of a small tree can outlast it, each of its reads a round trip
+/// to the one wineserver that every Windows suite shares: a completion
+/// that ends well with `out` cut short after a line, and nothing on
+/// standard error, is run again, a few times at most. Any other answer is
+/// returned at once.
+ChildRun run_row_under_wine(const std::string& tree, const std::vector<std::string>& args,
+                            const std::string& replies, const std::string& out,
+                            const std::vector<std::string>& environment = {});
+
 }  // namespace kavtest
 
 #endif  // KAV_TESTS_CHOOSE_SUPPORT_H_

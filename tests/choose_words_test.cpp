@@ -224,9 +224,10 @@ TEST_P(WindowsWords, RunUnderWine) {
   const Worded& row = GetParam();
   TempDir root;
   make_words_tree(root.path());
-  const ChildRun run = run_under_wine(root / "here", row.args, on_windows(row.replies, false));
-  ASSERT_FALSE(run.timed_out);
   const std::string drive = "Z:" + root.path();
+  const ChildRun run = run_row_under_wine(root / "here", row.args, on_windows(row.replies, false),
+                                          on_windows(at_root(row.out, drive), true));
+  ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.out, on_windows(at_root(row.out, drive), true));
   EXPECT_EQ(run.err, on_windows(row.dialogue, true) + on_windows(row.err, false));
   EXPECT_EQ(run.status, row.status);
