@@ -130,6 +130,12 @@ int main(int argc, char** argv) {
   const std::string trees = argv[4];
   std::vector<std::string> sizes(argv + 5, argv + argc);
   if (sizes.empty()) sizes = {"10k", "100k", "1m"};
+  for (const std::string& size : sizes) {
+    if (size != "10k" && size != "100k" && size != "1m") {
+      std::fprintf(stderr, "kav_finder_bench: no tree size '%s' (10k, 100k or 1m)\n", size.c_str());
+      return 2;
+    }
+  }
   (void)std::signal(SIGPIPE, SIG_IGN);
   kavbench::make_dir(trees);
 
