@@ -88,6 +88,16 @@ class LineReader {
     started_ = true;
   }
   void add(char c) { value_.push_back(c); }
+  // Takes the next character as typed, and as the word's own.
+  void keep() {
+    add(peek());
+    take();
+  }
+  // Takes the quote that closes the one open.
+  void close_quote() {
+    take();
+    open_.clear();
+  }
   void add(std::string_view text) { value_.append(text); }
   const std::string& open() const { return open_; }
   void set_open(std::string_view open) { open_.assign(open); }
@@ -135,33 +145,28 @@ void posix_step(LineReader& in) {
   const char c = in.peek();
   const std::string& open = in.open();
   if (open == "'") {
-    in.take();
     if (c == '\'') {
-      in.set_open("");
+      in.close_quote();
     } else {
-      in.add(c);
+      in.keep();
     }
   } else if (open == "\"") {
     const char next = in.peek(1);
     if (c == '"') {
-      in.take();
-      in.set_open("");
+      in.close_quote();
     } else if (c == '\\' && (next == '$' || next == '`' || next == '"' || next == '\\' || next == '\n')) {
       in.take(2);
       if (next != '\n') in.add(next);
     } else {
-      in.take();
-      in.add(c);
+      in.keep();
     }
   } else if (open == "$'") {
     if (c == '\'') {
-      in.take();
-      in.set_open("");
+      in.close_quote();
     } else if (c == '\\') {
       posix_dollar_escape(in);
     } else {
-      in.take();
-      in.add(c);
+      in.keep();
     }
   } else if (is_blank(c)) {
     in.blank();
@@ -176,8 +181,7 @@ void posix_step(LineReader& in) {
     in.take(in.has(2) ? 2 : 1);
     if (next != '\0' && next != '\n') in.add(next);
   } else {
-    in.take();
-    in.add(c);
+    in.keep();
   }
 }
 
@@ -194,11 +198,9 @@ void fish_step(LineReader& in) {
     } else if (c == '\\' && quote == '"' && next == '\n') {
       in.take(2);
     } else if (c == quote) {
-      in.take();
-      in.set_open("");
+      in.close_quote();
     } else {
-      in.take();
-      in.add(c);
+      in.keep();
     }
   } else if (is_blank(c)) {
     in.blank();
@@ -213,8 +215,7 @@ void fish_step(LineReader& in) {
       in.add(next);
     }
   } else {
-    in.take();
-    in.add(c);
+    in.keep();
   }
 }
 
@@ -257,8 +258,7 @@ void pwsh_step(LineReader& in) {
     } else if (c == '`' && open == "\"") {
       pwsh_escape(in);
     } else {
-      in.take();
-      in.add(c);
+      in.keep();
     }
   } else if (is_blank(c)) {
     in.blank();
@@ -268,8 +268,7 @@ void pwsh_step(LineReader& in) {
   } else if (c == '`') {
     pwsh_escape(in);
   } else {
-    in.take();
-    in.add(c);
+    in.keep();
   }
 }
 
@@ -294,13 +293,11 @@ void nu_step(LineReader& in) {
   const std::string& open = in.open();
   if (!open.empty()) {
     if (c == open[0]) {
-      in.take();
-      in.set_open("");
+      in.close_quote();
     } else if (c == '\\' && open == "\"") {
       nu_escape(in);
     } else {
-      in.take();
-      in.add(c);
+      in.keep();
     }
   } else if (is_blank(c)) {
     in.blank();
@@ -308,8 +305,7 @@ void nu_step(LineReader& in) {
     in.take();
     in.set_open(std::string(1, c));
   } else {
-    in.take();
-    in.add(c);
+    in.keep();
   }
 }
 

@@ -85,6 +85,26 @@ where_now() {
   wait_for_file "$result"
 }
 
+# go_where_they_say STEP...: in a session of each shell, types each step's
+# command (before its "|") and checks that it ends with 0 in the directory
+# after its "|".
+go_where_they_say() {
+  local shell tested=() step
+  for shell in "${SHELLS[@]}"; do
+    shell_there "$shell" || continue
+    tested+=("$shell")
+    start_session "$shell"
+    for step in "$@"; do
+      type_command "${step%%|*}"
+      [ "$(where_now)" = "0 ${step#*|}" ] || { echo "in $shell: ${step%%|*}"; screen; return 1; }
+    done
+    nothing_left || { echo "in $shell"; return 1; }
+    stop_tmux
+  done
+  [ "${#tested[@]}" = "${#SHELLS[@]}" ] ||
+    echo "# not installed, so not tried: $(printf '%s\n' "${SHELLS[@]}" "${tested[@]}" | sort | uniq -u | tr '\n' ' ')" >&3
+}
+
 @test "Ctrl-D at the picker's prompt stays here with 1, and shows no further page, in every shell" {
   local shell tested=()
   for shell in "${SHELLS[@]}"; do
@@ -104,41 +124,15 @@ where_now() {
 }
 
 @test "a word with slashes, and a path, go where they say, in every shell" {
-  local shell tested=() step
   # What is typed, and where it must lead: the home is the test's own.
   local steps=("kav crates/bevy_pbr|$TREE/crates/bevy_pbr" "kav ../../other|$TREE/other" "kav ..|$TREE"
     "kav ~|$BATS_TEST_TMPDIR" "kav ./tree/leaves/|$TREE/leaves")
-  for shell in "${SHELLS[@]}"; do
-    shell_there "$shell" || continue
-    tested+=("$shell")
-    start_session "$shell"
-    for step in "${steps[@]}"; do
-      type_command "${step%%|*}"
-      [ "$(where_now)" = "0 ${step#*|}" ] || { echo "in $shell: ${step%%|*}"; screen; return 1; }
-    done
-    nothing_left || { echo "in $shell"; return 1; }
-    stop_tmux
-  done
-  [ "${#tested[@]}" = "${#SHELLS[@]}" ] ||
-    echo "# not installed, so not tried: $(printf '%s\n' "${SHELLS[@]}" "${tested[@]}" | sort | uniq -u | tr '\n' ' ')" >&3
+  go_where_they_say "${steps[@]}"
 }
 
 @test "-H, -L, -1 and options after the words go where they say, in every shell" {
-  local shell tested=() step
   local steps=("kav -H workflows|$TREE/.github/workflows" "kav ~/tree|$TREE" "kav -L to_crates|$TREE/to_crates"
     "kav ~/tree|$TREE" "kav leaf -1|$TREE/leaves/leaf00" "kav ~/tree|$TREE"
     "kav leaves -d 2 leaf14|$TREE/leaves/leaf14")
-  for shell in "${SHELLS[@]}"; do
-    shell_there "$shell" || continue
-    tested+=("$shell")
-    start_session "$shell"
-    for step in "${steps[@]}"; do
-      type_command "${step%%|*}"
-      [ "$(where_now)" = "0 ${step#*|}" ] || { echo "in $shell: ${step%%|*}"; screen; return 1; }
-    done
-    nothing_left || { echo "in $shell"; return 1; }
-    stop_tmux
-  done
-  [ "${#tested[@]}" = "${#SHELLS[@]}" ] ||
-    echo "# not installed, so not tried: $(printf '%s\n' "${SHELLS[@]}" "${tested[@]}" | sort | uniq -u | tr '\n' ' ')" >&3
+  go_where_they_say "${steps[@]}"
 }
